@@ -12,12 +12,6 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double plain_sum(std::span<const double> v) {
-    double s = 0.0;
-    for (double a : v) s += a;
-    return s;
-}
-
 // Upper-tail p-value 1 - F clamped to [0, 1]. A NaN statistic stays NaN (a clamp would
 // turn it into a confident 0), and an infinite one lies beyond every finite quantile.
 double upper_tail(double statistic, double cdf) {
@@ -28,35 +22,32 @@ double upper_tail(double statistic, double cdf) {
     return std::min(1.0, std::max(0.0, p));
 }
 
-// Between- and within-group sums of squares of one-way ANOVA on per-group sums and
-// summaries: SSB = sum n_g (m_g - M)^2 with M from the group sums, SSW = sum SSW_g.
+GroupStats group_stats(std::span<const double> values) {
+    double sum = 0.0;
+    for (double a : values) sum += a;
+    return {sum, sample_mean_var(values)};
+}
+
+// Between- and within-group sums of squares of one-way ANOVA: SSB = sum n_g (m_g - M)^2
+// with M from the group sums, SSW = sum SSW_g, both in group order.
 struct Anova {
     double ssb = 0.0, ssw = 0.0;
     std::size_t n_total = 0;
 };
-template <class Sums, class Summaries>
-Anova anova_sums(std::size_t k, Sums sum_of, Summaries summary_of) {
+Anova anova_sums(const std::vector<GroupStats>& groups) {
     Anova a;
     double grand = 0.0;
-    for (std::size_t g = 0; g < k; ++g) {
-        grand += sum_of(g);
-        a.n_total += summary_of(g).n;
+    for (const GroupStats& g : groups) {
+        grand += g.sum;
+        a.n_total += g.summary.n;
     }
     const double m = grand / static_cast<double>(a.n_total);
-    for (std::size_t g = 0; g < k; ++g) {
-        const SampleMeanVar& s = summary_of(g);
-        const double dev = s.mean - m;
-        a.ssb += (static_cast<double>(s.n) * dev) * dev;
-        a.ssw += s.ss;
+    for (const GroupStats& g : groups) {
+        const double dev = g.summary.mean - m;
+        a.ssb += (static_cast<double>(g.summary.n) * dev) * dev;
+        a.ssw += g.summary.ss;
     }
     return a;
-}
-
-Anova group_anova(const GroupList& list) {
-    const auto& gs = list.groups();
-    return anova_sums(
-        gs.size(), [&](std::size_t g) { return gs[g].sum; },
-        [&](std::size_t g) -> const SampleMeanVar& { return gs[g].summary; });
 }
 
 }  // namespace
@@ -72,16 +63,17 @@ Expected<Ok> GroupList::add(std::span<const double> values) {
         return kernel_error(min_n == 1 ? "each group must be non-empty"
                                        : "each group must have at least 2 observations");
     if (auto r = reject_nonfinite(values, "group"); !r.ok()) return r;
-    const SampleMeanVar s = sample_mean_var(values);
-    if (rule_ == GroupRule::PositiveVariance && s.var <= 0.0)
+    const GroupStats stats = group_stats(values);
+    if (rule_ == GroupRule::PositiveVariance && stats.summary.var <= 0.0)
         return kernel_error("all group variances must be positive");
-    groups_.push_back({values, s, plain_sum(values)});
+    values_.push_back(values);
+    stats_.push_back(stats);
     return Ok{};
 }
 
 FTest f_test_oneway(const GroupList& list) {
-    const std::size_t k = list.groups().size();
-    const Anova a = group_anova(list);
+    const std::size_t k = list.size();
+    const Anova a = anova_sums(list.stats());
     const double df_b = static_cast<double>(k - 1), df_w = static_cast<double>(a.n_total - k);
     const double msb = a.ssb / df_b, msw = a.ssw / df_w;
     double f;
@@ -95,26 +87,21 @@ FTest f_test_oneway(const GroupList& list) {
 }
 
 Expected<FTest> levene_test(const GroupList& list) {
-    const auto& gs = list.groups();
-    const std::size_t k = gs.size();
+    const std::size_t k = list.size();
     // Absolute deviations from each group's median, summarised like the raw groups.
-    std::vector<double> z_sums(k);
-    std::vector<SampleMeanVar> z_summaries(k);
+    std::vector<GroupStats> z_stats(k);
     std::size_t n_total = 0;
     std::vector<double> z;
     for (std::size_t g = 0; g < k; ++g) {
-        const std::span<const double> v = gs[g].values;
+        const std::span<const double> v = list.values()[g];
         const double med = median(v);
         z.resize(v.size());
         for (std::size_t i = 0; i < v.size(); ++i) z[i] = std::fabs(v[i] - med);
-        z_sums[g] = plain_sum(z);
-        z_summaries[g] = sample_mean_var(z);
+        z_stats[g] = group_stats(z);
         n_total += v.size();
     }
     if (n_total == k) return kernel_error("insufficient degrees of freedom");
-    const Anova a = anova_sums(
-        k, [&](std::size_t g) { return z_sums[g]; },
-        [&](std::size_t g) -> const SampleMeanVar& { return z_summaries[g]; });
+    const Anova a = anova_sums(z_stats);
     const double df_b = static_cast<double>(k - 1), df_w = static_cast<double>(n_total - k);
     const double msb = a.ssb / df_b, msw = a.ssw / df_w;
     // No spread within the groups: equal spreads everywhere are no evidence, unequal ones
@@ -129,22 +116,23 @@ Expected<FTest> levene_test(const GroupList& list) {
 }
 
 Expected<Bartlett> bartlett_test(const GroupList& list) {
-    const auto& gs = list.groups();
-    const std::size_t k = gs.size();
+    const std::size_t k = list.size();
     double pooled = 0.0, weight = 0.0;
     std::size_t n_total = 0;
-    for (const auto& g : gs) {
-        const double w = static_cast<double>(g.summary.n) - 1.0;
-        pooled += w * g.summary.var;
+    for (const GroupStats& g : list.stats()) {
+        const SampleMeanVar& s = g.summary;
+        const double w = static_cast<double>(s.n) - 1.0;
+        pooled += w * s.var;
         weight += w;
-        n_total += g.summary.n;
+        n_total += s.n;
     }
     const double sp2 = pooled / weight;
     if (sp2 <= 0.0) return kernel_error("pooled variance is zero");
     double log_sum = 0.0, c = 0.0;
-    for (const auto& g : gs) {
-        log_sum += std::log(g.summary.var) * (static_cast<double>(g.summary.n) - 1.0);
-        c += 1.0 / static_cast<double>(g.summary.n - 1);
+    for (const GroupStats& g : list.stats()) {
+        const SampleMeanVar& s = g.summary;
+        log_sum += std::log(s.var) * (static_cast<double>(s.n) - 1.0);
+        c += 1.0 / static_cast<double>(s.n - 1);
     }
     const double df = static_cast<double>(k - 1);
     const double t = (std::log(sp2) * static_cast<double>(n_total - k) - log_sum) /
@@ -153,8 +141,8 @@ Expected<Bartlett> bartlett_test(const GroupList& list) {
 }
 
 AnovaEffectSizes anova_effect_sizes(const GroupList& list) {
-    const std::size_t k = list.groups().size();
-    const Anova a = group_anova(list);
+    const std::size_t k = list.size();
+    const Anova a = anova_sums(list.stats());
     const double sst = a.ssb + a.ssw;
     const double eta2 = sst > 0.0 ? a.ssb / sst : 0.0;
     const double msw = a.n_total == k ? 0.0 : a.ssw / static_cast<double>(a.n_total - k);

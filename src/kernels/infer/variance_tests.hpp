@@ -11,6 +11,12 @@
 
 namespace quarnel::infer {
 
+// A group's left-to-right sum next to its summary: the grand mean adds the group sums.
+struct GroupStats {
+    double sum;
+    SampleMeanVar summary;
+};
+
 // What a group must satisfy when it is read.
 enum class GroupRule {
     AtLeastTwo,          // n >= 2 (ANOVA, effect sizes)
@@ -23,19 +29,20 @@ enum class GroupRule {
 // error. The slices must stay valid until the test has run.
 class GroupList {
 public:
-    explicit GroupList(GroupRule rule, std::size_t expected = 0) : rule_(rule) { groups_.reserve(expected); }
+    explicit GroupList(GroupRule rule, std::size_t expected = 0) : rule_(rule) {
+        values_.reserve(expected);
+        stats_.reserve(expected);
+    }
     Expected<Ok> add(std::span<const double> values);
 
-    struct Group {
-        std::span<const double> values;
-        SampleMeanVar summary;
-        double sum;  // left-to-right sum of the values
-    };
-    const std::vector<Group>& groups() const { return groups_; }
+    std::size_t size() const { return values_.size(); }
+    const std::vector<std::span<const double>>& values() const { return values_; }
+    const std::vector<GroupStats>& stats() const { return stats_; }
 
 private:
     GroupRule rule_;
-    std::vector<Group> groups_;
+    std::vector<std::span<const double>> values_;
+    std::vector<GroupStats> stats_;
 };
 
 // Fewer than two groups: the function's own message.
