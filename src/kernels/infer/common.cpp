@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "kernels/common/total_order.hpp"
+#include "kernels/order/radix_sort.hpp"
 #include "platform/math_functions.hpp"
 
 namespace quarnel::infer {
@@ -20,18 +22,28 @@ Expected<Ok> reject_nonfinite(std::span<const double> values, std::string_view n
 
 std::vector<double> rankdata_average(std::span<const double> values) {
     const std::size_t n = values.size();
-    std::vector<std::size_t> idx(n);
-    for (std::size_t i = 0; i < n; ++i) idx[i] = i;
-    std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
-        return total_order_key(values[a]) < total_order_key(values[b]);
-    });
     std::vector<double> ranks(n);
+    if (n == 0) return ranks;
+    // Sorting (key, index) pairs: a radix sort from a few hundred values on, a comparison
+    // sort below. Members of a run share one rank, so the order inside a run is moot.
+    struct Keyed {
+        std::uint64_t key;
+        std::uint64_t index;
+    };
+    std::unique_ptr<Keyed[]> items(new Keyed[n]);  // every slot is written next
+    for (std::size_t i = 0; i < n; ++i) items[i] = {sort_key(values[i]), i};
+    if (n < 256) {
+        std::sort(items.get(), items.get() + n, [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    } else {
+        std::unique_ptr<Keyed[]> scratch(new Keyed[n]);
+        radix_sort(items.get(), scratch.get(), n, [](const Keyed& e) { return e.key; });
+    }
     for (std::size_t j = 0; j < n;) {
-        const double first = values[idx[j]];
+        const double first = from_sort_key(items[j].key);
         std::size_t k = j + 1;
-        while (k < n && values[idx[k]] == first) ++k;
+        while (k < n && from_sort_key(items[k].key) == first) ++k;
         const double rank = static_cast<double>(j + 1 + k) * 0.5;
-        for (std::size_t r = j; r < k; ++r) ranks[idx[r]] = rank;
+        for (std::size_t r = j; r < k; ++r) ranks[items[r].index] = rank;
         j = k;
     }
     return ranks;
