@@ -28,11 +28,11 @@ double ks_pvalue_one_sided_exact(std::size_t n, double d);
 // P(D_n >= d): the exact matrix-power value for n <= 10000, Kolmogorov's series beyond.
 double ks_pvalue_two_sided_finite(std::size_t n, double d);
 
-// The product of two m x m row-major matrices with a Kahan-compensated sum per element,
-// rescaled when its largest magnitude leaves [1e-100, 1e100]: the true product is
-// c * exp(returned log factor). `c` is overwritten; `comp` is m * m scratch.
-double mat_mul_scaled(std::span<const double> a, std::span<const double> b, std::span<double> c,
-                      std::span<double> comp, std::size_t m);
+// The product of two m x m matrices with a Kahan-compensated sum per element, rescaled
+// when its largest magnitude leaves [1e-100, 1e100]: the true product is
+// c * exp(returned log factor). Rows are stored with a stride of m rounded up to a
+// multiple of 8, the padding columns zero; `c` is overwritten and must not alias a or b.
+double mat_mul_scaled(std::span<const double> a, std::span<const double> b, std::span<double> c, std::size_t m);
 
 struct JarqueBera {
     double statistic;

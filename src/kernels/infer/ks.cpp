@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "kernels/common/simd.hpp"
 #include "kernels/infer/alternative.hpp"
 #include "kernels/infer/common.hpp"
 #include "kernels/infer/gof.hpp"
@@ -94,51 +93,77 @@ double ks_two_sided_asymptotic(std::size_t n, double d) {
 // on D_n), so 1 - F rounds to 0; the matrix power there would need up to m = 2 * 10000 + 1.
 constexpr double kTwoSidedZeroBeyond = 21.2;
 
-// Each element's sum runs over k in order whatever the blocking: the blocks only decide
-// which stretch of columns and of k is in cache, never the order of one element's terms.
-// Lanes of a vector are different elements, so wider targets change no bit.
-QUARNEL_VECTOR_CLONES
-void kahan_product(const double* __restrict a, const double* __restrict b, double* __restrict c,
-                   double* __restrict comp, std::size_t m) {
-    constexpr std::size_t kCols = 512, kInner = 64;
-    for (std::size_t j0 = 0; j0 < m; j0 += kCols) {
-        const std::size_t j1 = std::min(m, j0 + kCols);
-        for (std::size_t k0 = 0; k0 < m; k0 += kInner) {
-            const std::size_t k1 = std::min(m, k0 + kInner);
-            for (std::size_t i = 0; i < m; ++i) {
-                double* __restrict ci = c + i * m;
-                double* __restrict ki = comp + i * m;
-                for (std::size_t kk = k0; kk < k1; ++kk) {
-                    const double aik = a[i * m + kk];
-                    if (aik == 0.0) continue;
-                    const double* __restrict bk = b + kk * m;
-                    for (std::size_t j = j0; j < j1; ++j) {
-                        const double y = bk[j] * aik - ki[j];
-                        const double t = ci[j] + y;
-                        ki[j] = (t - ci[j]) - y;
-                        ci[j] = t;
-                    }
-                }
+// The Kahan product works on matrices whose rows are padded with zero columns to a
+// multiple of the vector width; a zero column of B stays zero in C, and a zero entry
+// of A is skipped, so the padding changes no value.
+constexpr std::size_t kLanes = 8;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+
+std::size_t padded_width(std::size_t m) { return (m + kLanes - 1) / kLanes * kLanes; }
+
+// R rows by V vectors of C, summed over every k in order with their compensations held in
+// registers; each lane is its own element, so the order of one element's terms is the
+// plain k order whatever the tile shape or the vector width of the target.
+template <std::size_t R, std::size_t V>
+[[gnu::always_inline]] inline void kahan_tile(const double* a, const double* b, double* c, std::size_t w,
+                                              std::size_t m, std::size_t i0, std::size_t j0) {
+    Lanes sum[R][V], comp[R][V];
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t v = 0; v < V; ++v) sum[r][v] = comp[r][v] = Lanes{};
+    for (std::size_t kk = 0; kk < m; ++kk) {
+        Lanes bv[V];
+        for (std::size_t v = 0; v < V; ++v) __builtin_memcpy(&bv[v], b + kk * w + j0 + v * kLanes, sizeof(Lanes));
+        for (std::size_t r = 0; r < R; ++r) {
+            const double ar = a[(i0 + r) * w + kk];
+            if (ar == 0.0) continue;
+            for (std::size_t v = 0; v < V; ++v) {
+                const Lanes y = bv[v] * ar - comp[r][v];
+                const Lanes t = sum[r][v] + y;
+                comp[r][v] = (t - sum[r][v]) - y;
+                sum[r][v] = t;
             }
         }
     }
+    for (std::size_t r = 0; r < R; ++r)
+        for (std::size_t v = 0; v < V; ++v)
+            __builtin_memcpy(c + (i0 + r) * w + j0 + v * kLanes, &sum[r][v], sizeof(Lanes));
+}
+
+template <std::size_t R>
+[[gnu::always_inline]] inline void kahan_rows(const double* a, const double* b, double* c, std::size_t w,
+                                              std::size_t m, std::size_t i0) {
+    std::size_t j0 = 0;
+    for (; j0 + 4 * kLanes <= w; j0 += 4 * kLanes) kahan_tile<R, 4>(a, b, c, w, m, i0, j0);
+    switch ((w - j0) / kLanes) {
+        case 3: kahan_tile<R, 3>(a, b, c, w, m, i0, j0); break;
+        case 2: kahan_tile<R, 2>(a, b, c, w, m, i0, j0); break;
+        case 1: kahan_tile<R, 1>(a, b, c, w, m, i0, j0); break;
+        default: break;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void kahan_product(const double* a, const double* b, double* c, std::size_t w, std::size_t m) {
+    std::size_t i0 = 0;
+    for (; i0 + 2 <= m; i0 += 2) kahan_rows<2>(a, b, c, w, m, i0);
+    if (i0 < m) kahan_rows<1>(a, b, c, w, m, i0);
 }
 
 }  // namespace
 
-double mat_mul_scaled(std::span<const double> a, std::span<const double> b, std::span<double> c,
-                      std::span<double> comp, std::size_t m) {
-    const std::size_t mm = m * m;
-    std::fill_n(c.data(), mm, 0.0);
-    std::fill_n(comp.data(), mm, 0.0);
-    kahan_product(a.data(), b.data(), c.data(), comp.data(), m);
+double mat_mul_scaled(std::span<const double> a, std::span<const double> b, std::span<double> c, std::size_t m) {
+    const std::size_t w = padded_width(m);
+    kahan_product(a.data(), b.data(), c.data(), w, m);
     double t = 0.0;
-    for (std::size_t i = 0; i < mm; ++i) t = std::max(t, std::abs(c[i]));
+    for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t j = 0; j < m; ++j) t = std::max(t, std::abs(c[i * w + j]));
     double s = 0.0;
     if (t > 1e100) s = t / 1e100;
     else if (t > 0.0 && t < 1e-100) s = t / 1e-100;
     else return 0.0;
-    for (std::size_t i = 0; i < mm; ++i) c[i] /= s;
+    for (std::size_t i = 0; i < m * w; ++i) c[i] /= s;
     return std::log(s);
 }
 
@@ -185,33 +210,34 @@ double ks_pvalue_two_sided_finite(std::size_t n, double d) {
     f[0] = 1.0;
     for (std::size_t i = 1; i <= m; ++i) f[i] = f[i - 1] / static_cast<double>(i);
 
-    const std::size_t mm = m * m;
-    std::vector<double> hmat(mm, 0.0);
+    const std::size_t w = padded_width(m);
+    const std::size_t cells = m * w;
+    std::vector<double> q(cells, 0.0);
     for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t j = 0; j <= std::min(i + 1, m - 1); ++j) hmat[i * m + j] = f[i - j + 1];
+        for (std::size_t j = 0; j <= std::min(i + 1, m - 1); ++j) q[i * w + j] = f[i - j + 1];
     double v = h;
     for (std::size_t i = 0; i < m; ++i) {
-        hmat[i * m] -= v * f[i + 1];
+        q[i * w] -= v * f[i + 1];
         v = h * v;
     }
-    for (std::size_t j = 0; j < m; ++j) hmat[(m - 1) * m + j] -= pow_binary(h, m - j) * f[m - j];
-    if (2.0 * h - 1.0 > 0.0) hmat[(m - 1) * m] += pow_binary(2.0 * h - 1.0, m) * f[m];
+    for (std::size_t j = 0; j < m; ++j) q[(m - 1) * w + j] -= pow_binary(h, m - j) * f[m - j];
+    if (2.0 * h - 1.0 > 0.0) q[(m - 1) * w] += pow_binary(2.0 * h - 1.0, m) * f[m];
 
-    std::vector<double> p(mm, 0.0), q = std::move(hmat), out(mm), comp(mm);
-    for (std::size_t i = 0; i < m; ++i) p[i * m + i] = 1.0;
+    std::vector<double> p(cells, 0.0), out(cells);
+    for (std::size_t i = 0; i < m; ++i) p[i * w + i] = 1.0;
     double sp = 0.0, sq = 0.0;
     for (std::size_t b = n;;) {
         if (b & 1) {
-            sp = sp + sq + mat_mul_scaled(p, q, out, comp, m);
+            sp = sp + sq + mat_mul_scaled(p, q, out, m);
             std::swap(p, out);
         }
         b >>= 1;
         if (b == 0) break;
-        const double e = mat_mul_scaled(q, q, out, comp, m);
+        const double e = mat_mul_scaled(q, q, out, m);
         sq = 2.0 * sq + e;
         std::swap(q, out);
     }
-    const double e_kk = p[k * m + k];
+    const double e_kk = p[k * w + k];
     if (e_kk <= 0.0) return 1.0;
     const double cdf = std::exp(special::lgamma(static_cast<double>(n) + 1.0) + (std::log(e_kk) + sp) -
                                 std::log(static_cast<double>(n)) * static_cast<double>(n));
