@@ -3,14 +3,15 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "kernels/infer/alternative.hpp"
 #include "kernels/infer/common.hpp"
 #include "kernels/infer/gof.hpp"
 #include "kernels/order/order.hpp"
+#include "kernels/rolling/kahan_sum.hpp"
 #include "platform/math_functions.hpp"
 
 namespace quarnel::infer {
@@ -20,16 +21,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double clamp_unit(double p) { return std::min(1.0, std::max(0.0, p)); }
 
-// In-order Kahan accumulator.
-struct Kahan {
-    double sum = 0.0, comp = 0.0;
-    void add(double a) {
-        const double y = a - comp;
-        const double t = sum + y;
-        comp = (t - sum) - y;
-        sum = t;
-    }
-};
+using rolling::kahan_add;
+using Kahan = rolling::KahanSum;
 
 // Square-and-multiply from the lowest exponent bit.
 double pow_binary(double base, std::size_t e) {
@@ -86,7 +79,7 @@ double ks_two_sided_asymptotic(std::size_t n, double d) {
         s.add(g % 2 == 1 ? u : -u);
         if (u < 1e-20) break;
     }
-    return clamp_unit(2.0 * s.sum);
+    return clamp_unit(2.0 * s.s);
 }
 
 // Beyond this n * d^2 the two-sided tail is below 2 exp(-2 n d^2) < 2^-60 (Massart's bound
@@ -116,12 +109,7 @@ template <std::size_t R, std::size_t V>
         for (std::size_t r = 0; r < R; ++r) {
             const double ar = a[(i0 + r) * w + kk];
             if (ar == 0.0) continue;
-            for (std::size_t v = 0; v < V; ++v) {
-                const Lanes y = bv[v] * ar - comp[r][v];
-                const Lanes t = sum[r][v] + y;
-                comp[r][v] = (t - sum[r][v]) - y;
-                sum[r][v] = t;
-            }
+            for (std::size_t v = 0; v < V; ++v) kahan_add(sum[r][v], comp[r][v], bv[v] * ar);
         }
     }
     for (std::size_t r = 0; r < R; ++r)
@@ -191,7 +179,7 @@ double ks_pvalue_one_sided_exact(std::size_t n, double d) {
         }
         s.add(term);
     }
-    return clamp_unit(d * s.sum);
+    return clamp_unit(d * s.s);
 }
 
 double ks_pvalue_two_sided_finite(std::size_t n, double d) {
