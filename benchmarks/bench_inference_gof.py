@@ -34,7 +34,7 @@ def cases(quick):
     mid = rng.normal(size=1000)
     yield Case("ks_1samp_np n=1e3 two-sided exact", lambda: q.ks_1samp_np(mid, "norm", [0.0, 1.0]),
                "scipy.stats.ks_1samp(exact)", lambda: scipy.stats.ks_1samp(mid, norm_cdf, method="exact"),
-               note="exact matrix power here; the peer switches to an approximation above n=140")
+               note="exact matrix power; the peer approximates its law at this n")
     yield Case("normality_summary_np n=1e3", lambda: q.normality_summary_np(mid),
                "scipy skew+kurtosis+jb+anderson",
                lambda: (scipy.stats.skew(mid), scipy.stats.kurtosis(mid, fisher=False),

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 import scipy.special
 import scipy.stats
+import statsmodels.stats.stattools
 
 import quarnel_ext as q
 
@@ -212,12 +213,12 @@ def test_ks_exponential_below_location_and_huge_parameters(rng):
     assert math.isfinite(r["statistic"]) and math.isfinite(r["pvalue"])
 
 
-def test_ks_params_as_any_sequence(rng):
+@pytest.mark.parametrize("params", [(0.5, 2.0), np.array([0.5, 2.0]), [np.float64(0.5), 2], [True, 2],
+                                    range(1, 3)])
+def test_ks_params_as_any_sequence(params, rng):
     x = rng.normal(size=25)
-    ref = q.ks_1samp_np(x, "norm", [0.5, 2.0])
-    for params in ((0.5, 2.0), np.array([0.5, 2.0]), [np.float64(0.5), 2], range(1, 3)):
-        expected = ref if not isinstance(params, range) else q.ks_1samp_np(x, "norm", [1.0, 2.0])
-        assert q.ks_1samp_np(x, "norm", params) == expected
+    expected = q.ks_1samp_np(x, "norm", [float(v) for v in params])
+    assert q.ks_1samp_np(x, "norm", params) == expected
 
 
 @pytest.mark.parametrize("x, cdf, params, alternative, message", [
@@ -307,8 +308,7 @@ def test_jarque_bera_against_peers(n, rng):
     ref = scipy.stats.jarque_bera(x)
     assert r["statistic"] == pytest.approx(ref.statistic, rel=1e-11)
     assert r["pvalue"] == pytest.approx(ref.pvalue, abs=1e-14)
-    import statsmodels.stats.stattools as sm
-    jb, p, s, k = sm.jarque_bera(x)
+    jb, p, s, k = statsmodels.stats.stattools.jarque_bera(x)
     assert (r["skewness"], r["kurtosis"]) == pytest.approx((s, k), rel=1e-11)
 
 
