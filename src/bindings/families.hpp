@@ -16,5 +16,6 @@ extern const py::FamilyTable kRollingMulti;  // rolling_multi.cpp: the fused mul
 extern const py::FamilyTable kRollingPairs;  // rolling_pairs.cpp: rolling cov/corr/beta/linreg, autocorrelation
 extern const py::FamilyTable kRollingOrder;  // rolling_order.cpp: min/max/range, cv, counts, median
 extern const py::FamilyTable kInferenceMeans, kInferenceVariance, kInferenceRank;  // inference_{means,variance,rank}.cpp
+extern const py::FamilyTable kInferenceGof;  // inference_gof.cpp: Kolmogorov-Smirnov, Jarque-Bera, Anderson-Darling
 
 }  // namespace quarnel::bindings

@@ -256,6 +256,16 @@ void for_each_item(PyObject* obj, Take&& take) {
     check_error();
 }
 
+// Room for a sequence's reported length; a failing length query reserves nothing, and a
+// length beyond what a vector can hold is left to the pushes to report.
+template <class V>
+void reserve_reported_length(PyObject* obj, V& out) {
+    if (PyUnicode_Check(obj) || !PySequence_Check(obj)) return;
+    const Py_ssize_t len = PySequence_Size(obj);
+    if (len < 0) PyErr_Clear();
+    else if (static_cast<std::size_t>(len) <= out.max_size()) out.reserve(static_cast<std::size_t>(len));
+}
+
 }  // namespace
 
 VecView Args::vec(std::size_t i) const {
@@ -273,11 +283,7 @@ NdView Args::nd(std::size_t i) const {
 std::vector<VecView> Args::vec_seq(std::size_t i) const {
     return converted(i, [&] {
         std::vector<VecView> out;
-        if (!PyUnicode_Check(slots_[i]) && PySequence_Check(slots_[i])) {
-            const Py_ssize_t len = PySequence_Size(slots_[i]);
-            if (len < 0) PyErr_Clear();
-            else out.reserve(static_cast<std::size_t>(len));
-        }
+        reserve_reported_length(slots_[i], out);
         for_each_item(slots_[i], [&](Ref item) {
             out.push_back(to_vec(item.get()));
             // Items may be made by the iteration (rows of a 2-D array): keep them for the call.
@@ -300,6 +306,15 @@ std::vector<std::uint64_t> Args::u64_seq(std::size_t i) const {
     return converted(i, [&] {
         std::vector<std::uint64_t> out;
         for_each_item(slots_[i], [&](Ref item) { out.push_back(as_u64(item.get())); });
+        return out;
+    });
+}
+
+std::vector<double> Args::f64_seq(std::size_t i) const {
+    return converted(i, [&] {
+        std::vector<double> out;
+        reserve_reported_length(slots_[i], out);
+        for_each_item(slots_[i], [&](Ref item) { out.push_back(as_f64(item.get())); });
         return out;
     });
 }

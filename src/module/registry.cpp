@@ -59,6 +59,7 @@ const FamilyTable kFamilies[] = {
     bindings::kMatrix,      bindings::kRollingBasic,  bindings::kRollingMulti,  bindings::kRollingPairs,
     bindings::kRollingOrder,
     bindings::kInferenceMeans, bindings::kInferenceVariance, bindings::kInferenceRank,
+    bindings::kInferenceGof,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};
