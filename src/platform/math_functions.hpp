@@ -18,4 +18,12 @@ double chi2_sf(double x, double df);
 double f_cdf(double x, double df1, double df2);
 double f_sf(double x, double df1, double df2);
 
+// ---- distributions (normal law, elementwise) ----
+// The C library's erfc: faster than Boost's in double and at least as close (about 1 ulp).
+double erfc_libm(double x);
+// erfc^-1(y) from Wichura's rational approximations of the normal quantile (relative error
+// about 1e-16), about three times faster than erfc_inv. y <= 0 gives +inf, y >= 2 gives
+// -inf, NaN gives NaN.
+double erfc_inv_rational(double y);
+
 }  // namespace quarnel::special
