@@ -85,8 +85,6 @@ double f_sf(double x, double df1, double df2) {
 // ---- distributions (normal law, elementwise) ----
 namespace quarnel::special {
 
-double erfc_libm(double x) { return std::erfc(x); }
-
 namespace {
 
 // Wichura's PPND16: the standard normal quantile for 0 < p < 1. The tail branch takes

@@ -2,6 +2,8 @@
 // returns NaN (or the limit) for domain errors and never throws or widens to long double.
 #pragma once
 
+#include <cmath>
+
 namespace quarnel::special {
 
 double erfc(double x);
@@ -20,7 +22,8 @@ double f_sf(double x, double df1, double df2);
 
 // ---- distributions (normal law, elementwise) ----
 // The C library's erfc: faster than Boost's in double and at least as close (about 1 ulp).
-double erfc_libm(double x);
+// Inline, since the element loops call it once per element.
+inline double erfc_libm(double x) { return std::erfc(x); }
 // erfc^-1(y) from Wichura's rational approximations of the normal quantile (relative error
 // about 1e-16), about three times faster than erfc_inv. y <= 0 gives +inf, y >= 2 gives
 // -inf, NaN gives NaN.
