@@ -309,3 +309,30 @@ def test_p_adjust_errors_in_order(p, method, message):
 def test_non_contiguous_vectors(call):
     with pytest.raises(TypeError, match="^The given array is not contiguous$"):
         call()
+
+
+class _Resizes:
+    """A confidence whose conversion resizes the table first."""
+
+    def __init__(self, table, shape):
+        self.table, self.shape = table, shape
+
+    def __float__(self):
+        self.table.resize(self.shape, refcheck=False)
+        return 0.9
+
+
+@pytest.mark.parametrize("shape, message", [
+    ((2,), "table must be a 2x2 array"),
+    ((100_000,), "table must be a 2x2 array"),
+    ((2, 2, 3), "table must be a 2x2 array"),
+    ((3, 3), "table must be a 2x2 array"),
+])
+def test_odds_ratio_reads_the_table_after_converting_confidence(shape, message):
+    table = np.ones((2, 2))
+    with pytest.raises(ValueError) as e:
+        q.odds_ratio_np(table, _Resizes(table, shape))
+    assert str(e.value) == message
+    table = np.ones((3, 3))
+    d = q.odds_ratio_np(table, _Resizes(table, (2, 2)))
+    assert d["odds_ratio"] == 1.0 and d["ci_lower"] < 1 < d["ci_upper"]
