@@ -267,12 +267,13 @@ def test_p_adjust_exact_values(method, expected):
     ("bonferroni", "bonferroni"), ("Bonferroni", "bonferroni"), ("holm", "holm"), ("HOLM", "holm"),
     ("bh", "fdr_bh"), ("fdr_bh", "fdr_bh"), ("Benjamini-Hochberg", "fdr_bh"),
 ])
-@pytest.mark.parametrize("n", [1, 7, 20, 21, 300])
+@pytest.mark.parametrize("n", [1, 7, 20, 21, 63, 64, 300, 5000])
 def test_p_adjust_against_statsmodels(ours, theirs, n, rng):
     # ties and both ends of [0, 1] exercise the stable order of equal values
     p = np.round(rng.random(n) ** 3, 2)
     p[::11] = 1.0
     p[::13] = 0.0
+    p[5::17] = -0.0
     got = q.p_adjust_np(p, ours)
     np.testing.assert_allclose(got, multipletests(p, method=theirs)[1], rtol=1e-15, atol=0)
     if theirs == "bonferroni":

@@ -1,11 +1,13 @@
 // Bonferroni, Holm and Benjamini-Hochberg adjustment of p-values.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cctype>
-#include <numeric>
 #include <string>
 
 #include "kernels/infer/common.hpp"
 #include "kernels/infer/contingency.hpp"
+#include "kernels/order/radix_sort.hpp"
 
 namespace quarnel::infer {
 namespace {
@@ -21,15 +23,29 @@ std::optional<Method> match_method(std::string_view given) {
     return std::nullopt;
 }
 
-// Indices in the order of their values; equal values keep ascending index order.
-std::vector<std::size_t> order_by_value(std::span<const double> p, bool descending) {
-    std::vector<std::size_t> idx(p.size());
-    std::iota(idx.begin(), idx.end(), std::size_t{0});
-    if (descending)
-        std::stable_sort(idx.begin(), idx.end(), [&](std::size_t i, std::size_t j) { return p[i] > p[j]; });
-    else
-        std::stable_sort(idx.begin(), idx.end(), [&](std::size_t i, std::size_t j) { return p[i] < p[j]; });
-    return idx;
+struct Keyed {
+    std::uint64_t key;
+    std::uint64_t index;
+};
+
+// Indices in the order of their values; equal values keep ascending index order. The values
+// are in [0, 1], where the bit pattern orders like the value once -0.0 is made +0.0, so a
+// stable radix sort on it (or on its complement, for descending order) serves above a few
+// dozen values.
+std::vector<Keyed> order_by_value(std::span<const double> p, bool descending) {
+    const std::size_t n = p.size();
+    std::vector<Keyed> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto bits = std::bit_cast<std::uint64_t>(p[i] + 0.0);
+        v[i] = {descending ? ~bits : bits, i};
+    }
+    if (n < 64) {
+        std::stable_sort(v.begin(), v.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    } else {
+        std::vector<Keyed> scratch(n);
+        radix_sort(v.data(), scratch.data(), n, [](const Keyed& e) { return e.key; });
+    }
+    return v;
 }
 
 }  // namespace
@@ -53,7 +69,8 @@ Expected<std::vector<double>> p_adjust(std::span<const double> pvalues, std::str
             // Step-down: the k-th smallest is scaled by n - k + 1, kept non-decreasing.
             double running_max = 0.0;
             double k = count;
-            for (std::size_t i : order_by_value(pvalues, false)) {
+            for (const Keyed& e : order_by_value(pvalues, false)) {
+                const std::size_t i = e.index;
                 running_max = std::max(running_max, std::min(k * pvalues[i], 1.0));
                 adjusted[i] = running_max;
                 k -= 1.0;
@@ -64,7 +81,8 @@ Expected<std::vector<double>> p_adjust(std::span<const double> pvalues, std::str
             // Step-up from the largest: rank m scales by n / m, kept non-increasing.
             double running_min = 1.0;
             double rank = count;
-            for (std::size_t i : order_by_value(pvalues, true)) {
+            for (const Keyed& e : order_by_value(pvalues, true)) {
+                const std::size_t i = e.index;
                 running_min = std::min(running_min, std::min(pvalues[i] * count / rank, 1.0));
                 adjusted[i] = running_min;
                 rank -= 1.0;
