@@ -91,18 +91,7 @@ namespace {
 // log(min(p, 1 - p)) from the caller, who forms it without cancellation or halving loss.
 double normal_quantile_as241(double p, double log_tail) {
     const double q = p - 0.5;
-    if (std::fabs(q) <= 0.425) {
-        const double r = 0.180625 - q * q;
-        const double num = (((((((2.5090809287301226727e+3 * r + 3.3430575583588128105e+4) * r +
-                                 6.7265770927008700853e+4) * r + 4.5921953931549871457e+4) * r +
-                               1.3731693765509461125e+4) * r + 1.9715909503065514427e+3) * r +
-                             1.3314166789178437745e+2) * r + 3.3871328727963666080e+0);
-        const double den = (((((((5.2264952788528545610e+3 * r + 2.8729085735721942674e+4) * r +
-                                 3.9307895800092710610e+4) * r + 2.1213794301586595867e+4) * r +
-                               5.3941960214247511077e+3) * r + 6.8718700749205790830e+2) * r +
-                             4.2313330701600911252e+1) * r + 1.0);
-        return q * num / den;
-    }
+    if (std::fabs(q) <= 0.425) return normal_quantile_central(q);
     double r = std::sqrt(-log_tail);
     double value;
     if (r <= 5.0) {
@@ -145,7 +134,7 @@ double erfc_inv_rational(double y) {
         else if (y >= 0x1p-1021) log_tail = std::log(p);
         else log_tail = std::log(y) - 0.6931471805599453;
     }
-    return -normal_quantile_as241(p, log_tail) / 1.4142135623730951;
+    return -normal_quantile_as241(p, log_tail) * kInvSqrt2Erfc;
 }
 
 }  // namespace quarnel::special

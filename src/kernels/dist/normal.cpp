@@ -87,13 +87,21 @@ Expected<Ok> norm_ppf_check(const Normal& law) {
     return Ok{};
 }
 
+// Two passes with one result: the central piece of erfc^-1 (most probabilities) runs as a
+// vector loop over every element, then the tails, the ends and NaN are redone one by one.
+QUARNEL_VECTOR_CLONES
 void norm_ppf(const Normal& law, In q, Out out) {
     const double mu = law.mu, scale = law.sigma * kSqrt2;
-    for (std::size_t i = 0; i < q.size(); ++i) {
-        const double p = q[i];
-        if (p == 0.0) out[i] = -kInf;
-        else if (p == 1.0) out[i] = kInf;
-        else out[i] = mu - special::erfc_inv_rational(2.0 * p) * scale;
+    const double* __restrict in = q.data();
+    double* __restrict o = out.data();
+    const std::size_t n = q.size();
+    for (std::size_t i = 0; i < n; ++i) o[i] = mu - special::erfc_inv_central(2.0 * in[i]) * scale;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = in[i];
+        if (special::erfc_inv_is_central(2.0 * p)) continue;
+        if (p == 0.0) o[i] = -kInf;
+        else if (p == 1.0) o[i] = kInf;
+        else o[i] = mu - special::erfc_inv_rational(2.0 * p) * scale;
     }
 }
 
