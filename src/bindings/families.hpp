@@ -15,7 +15,6 @@ extern const py::FamilyTable kRollingBasic;  // rolling_basic.cpp: running mean/
 extern const py::FamilyTable kRollingMulti;  // rolling_multi.cpp: the fused multi-statistic engine
 extern const py::FamilyTable kRollingPairs;  // rolling_pairs.cpp: rolling cov/corr/beta/linreg, autocorrelation
 extern const py::FamilyTable kRollingOrder;  // rolling_order.cpp: min/max/range, cv, counts, median
-extern const py::FamilyTable kDistributions; // distributions.cpp: normal, exponential, uniform laws
-extern const py::FamilyTable kContingency;   // contingency.cpp: chi-square, proportions, odds ratio, p_adjust
+extern const py::FamilyTable kDistributions, kContingency;  // distributions.cpp (laws), contingency.cpp (chi2, proportions, odds ratio, p_adjust)
 
 }  // namespace quarnel::bindings
