@@ -236,3 +236,15 @@ def test_parameters_convert_like_floats():
         q.norm_cdf(arr(0.0), "0")
     with pytest.raises(TypeError):
         q.norm_cdf([0.0])
+
+
+@pytest.mark.parametrize("name", sorted(SIGNATURES))
+def test_vector_loops_agree_with_single_elements(name, rng):
+    # A long array runs the vector bodies, a one-element array their scalar remainders.
+    x = rng.random(203) if name.endswith("_ppf") else rng.uniform(-3, 3, 203)
+    x[::19] = nan
+    kwargs = dict(a=-1.0, b=2.0) if name.startswith("unif") else {}
+    f = getattr(q, name)
+    whole = f(x, **kwargs)
+    one_by_one = np.concatenate([f(x[i:i + 1], **kwargs) for i in range(x.size)])
+    np.testing.assert_array_equal(whole.view(np.int64), one_by_one.view(np.int64))
