@@ -17,5 +17,6 @@ extern const py::FamilyTable kRollingPairs;  // rolling_pairs.cpp: rolling cov/c
 extern const py::FamilyTable kRollingOrder;  // rolling_order.cpp: min/max/range, cv, counts, median
 extern const py::FamilyTable kInferenceMeans, kInferenceVariance, kInferenceRank;  // inference_{means,variance,rank}.cpp
 extern const py::FamilyTable kInferenceGof;  // inference_gof.cpp: Kolmogorov-Smirnov, Jarque-Bera, Anderson-Darling
+extern const py::FamilyTable kDistributions, kContingency;  // distributions.cpp (laws), contingency.cpp (chi2, proportions, odds ratio, p_adjust)
 
 }  // namespace quarnel::bindings

@@ -60,6 +60,7 @@ const FamilyTable kFamilies[] = {
     bindings::kRollingOrder,
     bindings::kInferenceMeans, bindings::kInferenceVariance, bindings::kInferenceRank,
     bindings::kInferenceGof,
+    bindings::kDistributions, bindings::kContingency,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};

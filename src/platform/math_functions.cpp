@@ -81,3 +81,60 @@ double f_sf(double x, double df1, double df2) {
 }
 
 }  // namespace quarnel::special
+
+// ---- distributions (normal law, elementwise) ----
+namespace quarnel::special {
+
+namespace {
+
+// Wichura's PPND16: the standard normal quantile for 0 < p < 1. The tail branch takes
+// log(min(p, 1 - p)) from the caller, who forms it without cancellation or halving loss.
+double normal_quantile_as241(double p, double log_tail) {
+    const double q = p - 0.5;
+    if (std::fabs(q) <= 0.425) return normal_quantile_central(q);
+    double r = std::sqrt(-log_tail);
+    double value;
+    if (r <= 5.0) {
+        r -= 1.6;
+        value = (((((((7.74545014278341407640e-4 * r + 2.27238449892691845833e-2) * r +
+                      2.41780725177450611770e-1) * r + 1.27045825245236838258e+0) * r +
+                    3.64784832476320460504e+0) * r + 5.76949722146069140550e+0) * r +
+                  4.63033784615654529590e+0) * r + 1.42343711074968357734e+0) /
+                (((((((1.05075007164441684324e-9 * r + 5.47593808499534494600e-4) * r +
+                      1.51986665636164571966e-2) * r + 1.48103976427480074590e-1) * r +
+                    6.89767334985100004550e-1) * r + 1.67638483018380384940e+0) * r +
+                  2.05319162663775882187e+0) * r + 1.0);
+    } else {
+        r -= 5.0;
+        value = (((((((2.01033439929228813265e-7 * r + 2.71155556874348757815e-5) * r +
+                      1.24266094738807843860e-3) * r + 2.65321895265761230930e-2) * r +
+                    2.96560571828504891230e-1) * r + 1.78482653991729133580e+0) * r +
+                  5.46378491116411436990e+0) * r + 6.65790464350110377720e+0) /
+                (((((((2.04426310338993978564e-15 * r + 1.42151175831644588870e-7) * r +
+                      1.84631831751005468180e-5) * r + 7.86869131145613259100e-4) * r +
+                    1.48753612908506148525e-2) * r + 1.36929880922735805310e-1) * r +
+                  5.99832206555887937690e-1) * r + 1.0);
+    }
+    return q < 0 ? -value : value;
+}
+
+}  // namespace
+
+// erfc^-1(y) = -Phi^-1(y / 2) / sqrt(2). Halving is exact except for subnormal y, whose
+// tail log is then taken from y itself; for y > 1 the tail probability 1 - y / 2 is exact,
+// so neither tail loses digits to cancellation.
+double erfc_inv_rational(double y) {
+    if (std::isnan(y)) return kNaN;
+    if (y <= 0.0) return std::numeric_limits<double>::infinity();
+    if (y >= 2.0) return -std::numeric_limits<double>::infinity();
+    const double p = y * 0.5;
+    double log_tail = 0.0;
+    if (std::fabs(p - 0.5) > 0.425) {
+        if (y >= 1.0) log_tail = std::log(1.0 - p);
+        else if (y >= 0x1p-1021) log_tail = std::log(p);
+        else log_tail = std::log(y) - 0.6931471805599453;
+    }
+    return -normal_quantile_as241(p, log_tail) * kInvSqrt2Erfc;
+}
+
+}  // namespace quarnel::special
