@@ -184,3 +184,27 @@ def test_input_is_not_modified(ar_series):
     q.ccf(x, x, 10)
     q.acf_with_ci(x, 10, 0.2)
     assert np.array_equal(x, ar_series)
+
+
+def test_innovations_recursion_replayed(ar_series):
+    # The recursion in Python floats, in the defined order of every sum.
+    L = 15
+    r = q.acf(ar_series, L).tolist()
+    v = [1.0] * (L + 1)
+    rows = {}
+    expect = [1.0]
+    for j in range(1, L + 1):
+        row = [0.0] * j
+        for i in range(j):
+            s = 0.0
+            for l in range(i):
+                s += rows[i][l] * row[l] * v[l]
+            row[i] = (r[j - i] - s) / v[i]
+        acc = 0.0
+        for l in range(j):
+            acc += row[l] * row[l] * v[l]
+        v[j] = r[0] - acc
+        rows[j] = row
+        expect.append(NAN if abs(row[j - 1]) > 1 else row[j - 1])
+    got = q.pacf_innovations(ar_series, L).tolist()
+    assert got == expect or all(math.isnan(a) and math.isnan(b) or a == b for a, b in zip(got, expect))

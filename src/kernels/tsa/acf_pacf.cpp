@@ -224,22 +224,36 @@ std::vector<double> pacf_innovations(std::span<const double> x, std::size_t lags
     out[0] = 1.0;
     std::vector<double> v(lags + 1, 1.0);
     if (lags > (std::size_t{1} << 31)) throw std::bad_alloc();  // lags^2 / 2 coefficients
-    // Row j (1..L) holds theta_{j, j-i} at position i < j; rows stored back to back.
-    std::vector<double> theta(lags * (lags + 1) / 2, 0.0);
-    auto row = [&](std::size_t j) { return theta.data() + (j - 1) * j / 2; };
-    for (std::size_t j = 1; j <= lags; ++j) {
-        double* tj = row(j);
-        for (std::size_t i = 0; i < j; ++i) {
-            double s = 0.0;
-            if (i > 0) {
-                const double* ti = row(i);
-                for (std::size_t l = 0; l < i; ++l) s += ti[l] * tj[l] * v[l];
+    // theta_{i, i-l} is kept by l: column l holds rows i = l+1 .. L back to back, so that once
+    // theta_{j, j-l} is known its term can be added to every pending sum s_i (i > l) in one
+    // contiguous pass. Each s_i still receives its terms in ascending l, as defined.
+    const std::size_t L = lags;
+    std::vector<std::size_t> col(L + 1);
+    for (std::size_t l = 0, at = 0; l <= L; ++l) {
+        col[l] = at;
+        at += L - l;
+    }
+    std::vector<double> theta(L * (L + 1) / 2, 0.0);
+    auto at = [&](std::size_t l, std::size_t i) -> double& { return theta[col[l] + (i - l - 1)]; };
+    std::vector<double> tj(L), s(L);
+    for (std::size_t j = 1; j <= L; ++j) {
+        for (std::size_t i = 0; i < j; ++i) s[i] = 0.0;
+        for (std::size_t l = 0; l < j; ++l) {
+            const double c = (r[j - l] - s[l]) / v[l];
+            tj[l] = c;
+            const double vl = v[l];
+            if (l + 1 < j) {
+                const double* t = &at(l, l + 1);
+                double* si = s.data() + l + 1;
+                const std::size_t count = j - l - 1;
+                for (std::size_t i = 0; i < count; ++i) si[i] += t[i] * c * vl;
             }
-            tj[i] = (r[j - i] - s) / v[i];
         }
         double vj = 0.0;
         for (std::size_t l = 0; l < j; ++l) vj += tj[l] * tj[l] * v[l];
         v[j] = r[0] - vj;
+        if (j < L)
+            for (std::size_t l = 0; l < j; ++l) at(l, j) = tj[l];
         const double first = tj[j - 1];
         out[j] = std::fabs(first) > 1.0 ? kNaN : first;
         if (!positive_finite(v[j])) {
