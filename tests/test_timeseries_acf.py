@@ -118,12 +118,14 @@ def test_degenerate_series(x):
         assert np.isnan(q.acovf(x, 6)).all()
 
 
-def test_pacf_nan_after_perfect_fit():
-    # A pure line: |r_1| close to 1 drives the prediction-error variance to its limit and beyond.
+def test_burg_stops_after_a_perfect_fit():
+    # Alternating signs: the order-1 reflection is exactly -1, the errors vanish, and every
+    # later order has a zero denominator. The ACF-based estimates stay finite.
     x = np.array([1.0, -1.0] * 3)
-    r = q.pacf(x, 5)
-    assert r[0] == 1.0 and r[1] == q.acf(x, 1)[1]
+    assert q.pacf_burg(x, 5)[1] == -1.0
     assert_nan_tail(q.pacf_burg(x, 5), 2)
+    r = q.pacf(x, 5)
+    assert r[1] == q.acf(x, 1)[1] == -5 / 6 and np.isfinite(r).all()
 
 
 def test_pacf_variants_agree_where_variances_stay_positive(ar_series):

@@ -55,7 +55,7 @@ def rel_err(got, expect):
     return np.max(np.abs(got - expect)) / max(np.max(np.abs(expect)), 1e-300)
 
 
-@pytest.mark.parametrize("lengths", [range(1, 301), [1009, 4096, 6000, 7919, 65537, 131072 * 3 + 1, 1000003]],
+@pytest.mark.parametrize("lengths", [range(1, 301), [1009, 4096, 6000, 7919, 2 * 7919, 65537, 131072 * 3 + 1, 1000003]],
                          ids=["1-300", "large"])
 def test_fft_against_numpy(probe, rng, lengths):
     full, half = probe

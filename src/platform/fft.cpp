@@ -17,13 +17,6 @@ inline Complex mul(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.
 inline Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
 inline Complex sub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
 inline Complex conj(Complex a) { return {a.re, -a.im}; }
-// -i * a
-inline Complex mul_neg_i(Complex a) { return {a.im, -a.re}; }
-
-template <class T>
-std::unique_ptr<T[]> alloc(std::size_t n) {
-    return std::unique_ptr<T[]>(new T[n]);
-}
 
 // One complex double per SSE2 register: add and subtract are single instructions, and the
 // product keeps the scalar operation order (re = ar br - ai bi, im = ar bi + ai br).
@@ -189,7 +182,7 @@ void stage(std::size_t l, std::size_t s, const Complex* __restrict x, Complex* _
     }
 }
 
-// Largest power of two and of three and five dividing n leaves the unsmooth rest.
+// n with every factor 2, 3 and 5 divided out.
 std::size_t unsmooth_part(std::size_t n) {
     for (std::size_t p : {2, 3, 5})
         while (n % p == 0) n /= p;
