@@ -52,9 +52,9 @@ Spectrum periodogram_fft(std::span<const double> x) {
     const double nn = nd * nd;
     if (n >= kFftFrom) {
         fft::RealPlan plan(n);
-        std::vector<fft::Complex> spec(m);
-        plan.forward(x, spec);
-        for (std::size_t k = 0; k < m; ++k) s.power[k] = (spec[k].im * spec[k].im + spec[k].re * spec[k].re) / nn;
+        std::vector<fft::Complex> half(m);
+        plan.forward(x, half);
+        for (std::size_t k = 0; k < m; ++k) s.power[k] = (half[k].im * half[k].im + half[k].re * half[k].re) / nn;
     } else {
         for (std::size_t k = 0; k < m; ++k) {
             const double g = static_cast<double>(k) * -kTwoPi;
