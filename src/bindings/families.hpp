@@ -18,5 +18,7 @@ extern const py::FamilyTable kRollingOrder;  // rolling_order.cpp: min/max/range
 extern const py::FamilyTable kInferenceMeans, kInferenceVariance, kInferenceRank;  // inference_{means,variance,rank}.cpp
 extern const py::FamilyTable kInferenceGof;  // inference_gof.cpp: Kolmogorov-Smirnov, Jarque-Bera, Anderson-Darling
 extern const py::FamilyTable kDistributions, kContingency;  // distributions.cpp (laws), contingency.cpp (chi2, proportions, odds ratio, p_adjust)
+extern const py::FamilyTable kTimeseriesAcf;       // timeseries_acf.cpp: ACF, ACVF, CCF, PACF variants
+extern const py::FamilyTable kTimeseriesSpectral;  // timeseries_spectral.cpp: periodogram, Welch, features
 
 }  // namespace quarnel::bindings

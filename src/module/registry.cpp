@@ -61,6 +61,7 @@ const FamilyTable kFamilies[] = {
     bindings::kInferenceMeans, bindings::kInferenceVariance, bindings::kInferenceRank,
     bindings::kInferenceGof,
     bindings::kDistributions, bindings::kContingency,
+    bindings::kTimeseriesAcf, bindings::kTimeseriesSpectral,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};
