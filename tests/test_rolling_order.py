@@ -147,7 +147,7 @@ def ref_cv(x, w, guards=None):
             spread = spread + abs(v - mean_new)
             mean = mean_new
         st.update(mean=mean, m2=m2)
-        guard.reset(m2 + abs(mean) * spread)
+        guard.reset(m2 + abs(mean) * spread * math.sqrt(w))
 
     out = []
     for j in range(len(x) - w + 1):
@@ -162,7 +162,7 @@ def ref_cv(x, w, guards=None):
             mean_new = (da - db) / w + mean
             m2 = m2 + (((da - mean_new) + db) - mean) * (da - db)
             st.update(mean=mean_new, m2=m2)
-            guard.carry(m2 + abs(mean_new) * abs(da - db))
+            guard.carry(m2 + 16.0 * (abs(mean_new) * abs(da - db)))
         if guard.lost(st["m2"]):
             st["k"] = x[j]
             fresh(j)

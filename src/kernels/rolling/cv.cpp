@@ -13,6 +13,10 @@ namespace {
 
 // Sliding Welford over d = x - k: the mean of d and M2. The series' own recurrence is the
 // one with k = 0; a restart for lost precision shifts by the window's first value.
+// The size of its rounding, what the restart rule carries, is M2 plus the rounding of the
+// mean: |mean| * sum |d - mean| (times sqrt(w): a fresh pass carries that error into every
+// later term) for a fresh window, and 16 |mean| |d_in - d_out| per step (the roundings of
+// the mean add up coherently along a trend rather than as a random walk).
 struct Welford {
     double k = 0.0, mean = 0.0, m2 = 0.0;
 
@@ -28,7 +32,7 @@ struct Welford {
             spread += std::fabs(v - mean_new);
             mean = mean_new;
         }
-        return m2 + std::fabs(mean) * spread;
+        return m2 + std::fabs(mean) * spread * std::sqrt(static_cast<double>(w));
     }
 
     // a enters, b leaves; returns the size of the step's rounding.
@@ -37,7 +41,7 @@ struct Welford {
         const double mean_new = (da - db) / wd + mean;
         m2 = m2 + (((da - mean_new) + db) - mean) * (da - db);
         mean = mean_new;
-        return m2 + std::fabs(mean) * std::fabs(da - db);
+        return m2 + 16.0 * (std::fabs(mean) * std::fabs(da - db));
     }
 };
 

@@ -141,19 +141,40 @@ void run(std::span<const double> x, std::size_t w, std::span<double> out) {
     std::size_t j = 0;
     for (; j < std::min(w, n); ++j) step(j);
 
-    // Steady state. When the incoming and the outgoing value are both finite and no
-    // infinity is pending, the count stands still and a step is just two adds.
-    for (; j < n; ++j) {
-        const double v = x[j], o = x[j - w];
-        if (restart_at == kNone && is_finite_bits(v) && is_finite_bits(o)) [[likely]] {
-            sums.add(v);
-            sums.remove(o);
-            guard.carry(sums.magnitude());
-            judge(j);
-            out[j] = sums.value(v);
-        } else {
-            step(j);
+    // Steady state. While the incoming and the outgoing value are both finite and no
+    // infinity is pending, the count stands still and a step is just two adds; the run
+    // works on local copies so that nothing it stores can alias its state.
+    while (j < n) {
+        if (restart_at == kNone) {
+            Sums<kStat> s = sums;
+            PlainGuard g = guard;
+            const double* xs = x.data();
+            double* os = out.data();
+            bool lost = false;
+            for (; j < n; ++j) {
+                const double v = xs[j], o = xs[j - w];
+                if (!(is_finite_bits(v) && is_finite_bits(o))) [[unlikely]] break;
+                s.add(v);
+                s.remove(o);
+                g.carry(s.magnitude());
+                if (s.judged() && g.lost(s.scale())) [[unlikely]] {
+                    lost = true;
+                    break;
+                }
+                os[j] = s.value(v);
+            }
+            sums = s;
+            guard = g;
+            if (j == n) break;
+            if (lost) {
+                judge(j);  // the step is taken; the window restarts
+                out[j] = sums.value(x[j]);
+                ++j;
+                continue;
+            }
         }
+        step(j);
+        ++j;
     }
 }
 
