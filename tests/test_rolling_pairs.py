@@ -7,7 +7,7 @@ import scipy.stats
 from statsmodels.tsa.stattools import acf
 
 import quarnel_ext as q
-from restart_rule import Guard, first_finite, spread_limit
+from restart_rule import LEVEL_LIMIT, Guard, first_finite, spread_limit
 
 nan, inf = math.nan, math.inf
 
@@ -41,14 +41,15 @@ def deviations(x, y, kx, ky):
     return [float(v) - kx for v in x], [float(v) - ky for v in y], kx, ky
 
 
-def run_pair_sums(x, y, w, kx, ky, propagating, guards=None):
+def run_pair_sums(x, y, w, kx, ky, propagating, guards=None, line=False):
     """The running pair sums of every window, as (sums, count, (kx, ky)) per window: all pairs
     updated by differences (propagating) or valid pairs removed then added (skipping). Where
     the restart rule finds either series' spread lost, the window is summed afresh with the
     shifts moved to its first finite values."""
     x, y = [float(v) for v in x], [float(v) for v in y]
     k = [shift(x) if kx is None else kx, shift(y) if ky is None else ky]
-    gx, gy = Guard(spread_limit(w), plain=True), Guard(spread_limit(w), plain=True)
+    gx = Guard(max(LEVEL_LIMIT, 4.0 * w) if line else spread_limit(w), plain=True)
+    gy = Guard(spread_limit(w), plain=True)
     if guards is not None:
         guards += [gx, gy]
     s = {}
@@ -129,7 +130,7 @@ def ref_skipping(kind, x, y, w, kx=None, ky=None, guards=None):
     out, icpt = [], []
     if kind in ("cov", "corr") and w < 2:
         return [nan] * (len(x) - w + 1)
-    for s, c, (kx, ky) in run_pair_sums(x, y, w, kx, ky, False, guards):
+    for s, c, (kx, ky) in run_pair_sums(x, y, w, kx, ky, False, guards, line=kind == "linreg"):
         sx, sy, sxx, syy, sxy = s["sx"], s["sy"], s["sxx"], s["syy"], s["sxy"]
         r = b = nan
         if kind == "cov" and c == w and w >= 2:

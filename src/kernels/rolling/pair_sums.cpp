@@ -82,10 +82,14 @@ struct Shifted {
     }
 };
 
-// The precision rule on both series' spreads; judged only with two or more pairs.
+// The precision rule on both series' spreads; judged only with two or more pairs. An
+// intercept is the line read at x = 0, as far from the window as its mean: the slope's
+// relative error comes back multiplied by |mean x|, so the line's x-sums are held to the
+// level limit of a mean.
 struct PairGuard {
     PlainGuard gx, gy;
-    explicit PairGuard(std::size_t w) : gx(spread_limit(w)), gy(spread_limit(w)) {}
+    PairGuard(std::size_t w, bool line)
+        : gx(line ? std::max(kLevelLimit, 4.0 * static_cast<double>(w)) : spread_limit(w)), gy(spread_limit(w)) {}
     template <class Sums>
     void reset(const Sums& s) {
         gx.reset(s.sxx);
@@ -110,13 +114,14 @@ struct PairGuard {
 // `emit(j, sums)` writes output j, `emit.nan(j)` marks it undefined.
 template <class Sums, class Emit>
 void run_propagating(Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
+    constexpr bool kLine = false;
     if (windows == 0) return;
     // Windows starting before `clean_from` hold a pair with non-finite terms.
     std::size_t clean_from = 0;
     for (std::size_t i = 0; i + 1 < w; ++i)
         if (!Sums::finite_terms(d.dx(i), d.dy(i))) clean_from = i + 1;
     Sums s;
-    PairGuard guard(w);
+    PairGuard guard(w, kLine);
     auto fresh = [&](std::size_t j) {
         s = Sums{};
         for (std::size_t i = j; i < j + w; ++i) s.add(d.dx(i), d.dy(i));
@@ -152,7 +157,7 @@ void run_propagating(Shifted& d, std::size_t w, std::size_t windows, Emit emit) 
 // Pair-skipping scheme: pairs with a NaN deviation are left out of the sums and of the
 // count c. A valid pair with non-finite terms (an infinity) makes the windows holding it
 // NaN and is handled like a non-finite pair of the propagating scheme.
-template <class Sums, class Emit>
+template <class Sums, class Emit, bool kLine = false>
 void run_skipping(Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
     if (windows == 0) return;
     auto valid = [&](std::size_t i) { return !(d.dx(i) != d.dx(i)) && !(d.dy(i) != d.dy(i)); };
@@ -162,7 +167,7 @@ void run_skipping(Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
         if (poisoned(i)) clean_from = i + 1;
     Sums s;
     std::size_t c = 0;
-    PairGuard guard(w);
+    PairGuard guard(w, kLine);
     auto fresh = [&](std::size_t j) {
         s = Sums{};
         c = 0;
@@ -313,7 +318,7 @@ void rolling_linreg_valid(std::span<const double> x, std::span<const double> y, 
             intercepts[j] = ((s.sy / cd - (s.sx / cd) * slope) + d.ky) - slope * d.kx;
         }
     };
-    run_skipping<SlopeSums>(d, w, slopes.size(), Emit2{slopes, intercepts, d});
+    run_skipping<SlopeSums, Emit2, true>(d, w, slopes.size(), Emit2{slopes, intercepts, d});
 }
 
 }  // namespace quarnel::rolling
