@@ -8,36 +8,45 @@
 // order, exactly as for the first window of a series (shifted schemes take a new shift K = the
 // window's first finite value; the sums of raw values need none).
 //
-//   1. Non-finite terms. A NaN or an infinity (or a square that overflows) makes the sums
-//      NaN or infinite. The scheme restarts at the first window after the last such term has
-//      left (the window before that still holds it). Each scheme states what the windows
-//      holding such a term give.
+//   1. Non-finite terms. A NaN or an infinity (for the engine's shifted sums and the pair
+//      sums also a square or product that overflows) makes the sums NaN or infinite. The
+//      scheme restarts at the first window after the last such term has left, with the
+//      shift it started the series with. Each scheme states what the windows holding such a
+//      term give.
 //
-//   2. Lost precision. Each scheme measures every window by a *scale* of what it reports
-//      and by the *magnitude* its sums carried, and restarts at the first window where
+//   2. Lost precision. Each group of sums measures every window by a *scale* of what it
+//      reports and by the *magnitude* the sums carry, and restarts at the first window
+//      (after its first) where
 //
-//          load > limit * scale        (kept as load > limit^2 * scale^2 for plain sums)
+//          armed and load > limit * scale     (load > limit^2 * scale^2 for plain sums)
 //
-//      - Spread sums (sums of x - K and (x - K)^2, their pair forms, the sliding M2): scale
-//        = the computed centred sum of squares C = S2 - S1^2 / c (M2 for the sliding mean
-//        and M2), clamped to >= 0; magnitude = the shifted sum of squares S2 (the sliding
-//        scheme: M2 + |mean - K| * |x_in - x_out|, the size of its rounding); limit =
-//        max(2^20, 4 w).
-//      - Sums of raw values (the plain running means): scale = the window's sum of |x|
-//        (kept alongside); magnitude = that same sum; limit = 2^12.
-//      - load, for compensated (Kahan) sums, is the largest magnitude since the restart:
-//        their rounding does not grow with the number of steps. For plain sums it is the
-//        root-sum-square of the magnitudes after each step since the restart (the size of
-//        a random walk of roundings), held relative to a power of two near the magnitude
-//        at the restart so that it neither overflows nor underflows.
+//      - Spread sums (of d = x - K and d^2, and their pair forms: each series of a pair is
+//        judged on its own): scale = the computed centred sum of squares S2 - S1^2 / c,
+//        clamped to >= 0 (a NaN counts as 0); magnitude = the shifted sum of squares S2;
+//        limit = max(2^20, 4 w). The x-sums of the least-squares line take the level limit
+//        below: its intercept is the line read at x = 0, which multiplies the slope's
+//        relative error by |mean x|.
+//      - The sliding mean and M2 of rolling_cv: scale = M2; magnitude = M2 plus the size of
+//        the mean's rounding (see cv.cpp); limit = max(2^20, 4 w).
+//      - Sums of values (the running means): scale = magnitude = the window's sum of |x|,
+//        kept alongside; limit = 2^12.
+//      - load: for compensated (Kahan) sums the largest magnitude since the restart (their
+//        rounding does not grow with the number of steps); for plain sums the root-sum-square
+//        of the magnitudes after each step since the restart (the size of a random walk of
+//        roundings), kept relative to a power of two near the magnitude at the restart so
+//        that it neither overflows nor underflows.
+//      - armed: some magnitude since the restart lay in [2^-900, 2^900]. Sums near underflow
+//        have no digits to restore and sums that overflowed cannot be rebuilt finite;
+//        neither may restart in a loop.
 //      Windows whose spread is undefined (fewer than two values) are not judged.
 //
 //      A value that dominated the sums and has left (a glitch), a shift far from the
 //      window's values (a level far from the first value, a long trend), and a constant
 //      stretch after varied data (scale 0 while the load is positive) all trip the rule;
-//      after the restart the constant stretch has sums of exactly 0. On series whose sums
-//      keep their precision (i.i.d., random walks, seasonal data of ordinary length) the
-//      rule never trips and the results are those of the plain recurrence, bit for bit.
+//      after the restart the constant stretch has sums of exactly 0. On i.i.d. and seasonal
+//      series with windows of 10 or more the rule does not trip and the results are those of
+//      the plain recurrence, bit for bit; plain sums over long random walks trip it now and
+//      then, where the shift has drifted far from the level and digits were being lost.
 //
 // Why the limits: rounding leaves an error of about eps * load in the sums, eps = 2^-53.
 // 2^20 * eps ~ 1.2e-10 keeps variances (and hence standard deviations, correlations and
@@ -47,11 +56,13 @@
 // tripping the rule again.
 //
 // Cost: the check is O(1) per step. A restart costs O(w) and needs the scale to have fallen
-// below 1/limit of the magnitude since the last restart, so consecutive restarts need the
-// window's spread to shrink by a factor of at least limit / (4 w) each time; with the
-// exponent range of doubles that bounds restarts to O(n / w) times a constant for any input
-// (a constant series, an alternating one, repeated pairs, a glitch every w + 1 values: at
-// most one restart per w steps).
+// below 1/limit of the load since the last restart, so restarts closer than w steps apart
+// need values that were in one window together, each smaller than the one before by a factor
+// near sqrt(limit / w): the exponent range of doubles bounds such chains, and the re-summed
+// terms stay O(n) for any input. A constant or alternating series never restarts; a glitch
+// every w + 1 values restarts once per glitch; repeated values in windows of 2 at most every
+// other step.
+
 #pragma once
 
 #include <algorithm>
