@@ -16,7 +16,7 @@
 //
 //   2. Lost precision. Each group of sums measures every window by a *scale* of what it
 //      reports and by the *magnitude* the sums carry, and restarts at the first window
-//      (after its first) where
+//      where (a window just summed with its own first value as the shift cannot trip it)
 //
 //          armed and load > limit * scale     (load > limit^2 * scale^2 for plain sums)
 //
