@@ -56,7 +56,7 @@ public:
         double* s2 = s2_.data();
         double* sa = abs_.data();
         double* load = load_.data();
-        std::uint64_t* armed = armed_.data();
+        double* seen = seen_.data();
         const double* unit = unit_.data();
         const double* k = k_.data();
         const double limit2 = limit2_, wd = wd_;
@@ -79,11 +79,12 @@ public:
                     magnitude = s2[c];
                     scale = s2[c] - s1[c] * s1[c] / wd;
                 }
-                // The precision rule of restart.hpp, one column per lane; the rare slow
-                // pass decides.
+                // The precision rule of restart.hpp, one column per lane, in doubles so that
+                // it vectorises; the rare slow pass decides.
                 load[c] += PlainLoad::of(magnitude, unit[c]);
-                armed[c] |= static_cast<std::uint64_t>(judged_magnitude(magnitude));
-                suspect |= static_cast<std::uint64_t>(PlainLoad::over(load[c], unit[c], limit2, scale));
+                seen[c] = std::max(seen[c], magnitude <= kJudgedMax ? magnitude : 0.0);
+                const double u = (scale > 0.0 ? scale : 0.0) * unit[c];
+                suspect |= std::bit_cast<std::uint64_t>(load[c] > limit2 * (u * u) ? 1.0 : 0.0);
             }
             emit_row(r);
             if (bad || r <= dirty_until_ || (suspect && judge_)) slow_row(r, in, out);
@@ -168,12 +169,12 @@ private:
     }
     void reset_guard(std::size_t c) {
         const double m = magnitude(c);
-        armed_[c] = judged_magnitude(m);
+        seen_[c] = m <= kJudgedMax ? m : 0.0;
         unit_[c] = PlainLoad::unit_for(m, unit_[c]);
         load_[c] = PlainLoad::of(m, unit_[c]);
     }
     bool lost(std::size_t c) const {
-        return judge_ && armed_[c] && PlainLoad::over(load_[c], unit_[c], limit2_, scale(c));
+        return judge_ && seen_[c] >= kJudgedMin && PlainLoad::over(load_[c], unit_[c], limit2_, scale(c));
     }
 
     void count(std::size_t c, double v, std::size_t step) {
@@ -250,8 +251,8 @@ private:
     bool judge_;  // w = 1 has no spread to judge
     std::array<double, kBlock> s_{}, s1_{}, s2_{}, k_{};
     // Sum of |x| per column (the scale of the raw means) and the precision rule's state.
-    std::array<double, kBlock> abs_{}, load_{}, unit_{};
-    std::array<std::uint64_t, kBlock> armed_{};
+    // seen_: the largest magnitude at most kJudgedMax since the restart (armed when >= kJudgedMin).
+    std::array<double, kBlock> abs_{}, load_{}, unit_{}, seen_{};
     std::array<std::size_t, kBlock> clean_from_{};
     std::array<std::size_t, kBlock> nan_{}, pos_{}, neg_{};
     std::size_t dirty_until_ = 0;  // the block needs the slow pass up to this output row

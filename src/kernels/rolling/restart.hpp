@@ -84,7 +84,8 @@ enum class Rounding { Compensated, Plain };
 
 // Magnitudes near underflow have no precision to restore, and sums that overflowed cannot
 // be rebuilt finite: neither arms the rule, so neither can make it restart in a loop.
-inline bool judged_magnitude(double m) { return m >= 0x1p-900 && m <= 0x1p+900; }
+inline constexpr double kJudgedMin = 0x1p-900, kJudgedMax = 0x1p+900;
+inline bool judged_magnitude(double m) { return (m >= kJudgedMin) & (m <= kJudgedMax); }
 
 // The arithmetic of the rule, on plain numbers so that vectorised kernels can keep one
 // state per column in arrays.
