@@ -101,11 +101,26 @@ struct PairGuard {
         gy.carry(s.syy);
     }
     template <class Sums>
-    bool lost(const Sums& s, std::size_t c) const {
+    bool lost(const Sums& s, std::size_t c) {
         if (c < 2) return false;
+        // Screen without dividing: a lower bound of each centred sum (a margin of 2^-48 of
+        // the terms covers the roundings of the exact form) passes whenever the exact rule
+        // does not trip.
+        if (c != c_) {
+            c_ = c;
+            inv_c_ = 1.0 / static_cast<double>(c);
+        }
+        const double qx = s.sx * s.sx * inv_c_, qy = s.sy * s.sy * inv_c_;
+        const double lx = (s.sxx - qx) - (std::fabs(s.sxx) + qx) * 0x1p-48;
+        const double ly = (s.syy - qy) - (std::fabs(s.syy) + qy) * 0x1p-48;
+        if (!(gx.lost(lx) | gy.lost(ly))) [[likely]] return false;
         const double cd = static_cast<double>(c);
         return gx.lost(s.sxx - s.sx * s.sx / cd) || gy.lost(s.syy - s.sy * s.sy / cd);
     }
+
+private:
+    std::size_t c_ = 0;
+    double inv_c_ = 0.0;
 };
 
 // Propagating scheme: every pair enters the sums. Windows holding a pair with non-finite
@@ -122,10 +137,11 @@ void run_propagating(Shifted& d, std::size_t w, std::size_t windows, Emit emit) 
         if (!Sums::finite_terms(d.dx(i), d.dy(i))) clean_from = i + 1;
     Sums s;
     PairGuard guard(w, kLine);
-    auto fresh = [&](std::size_t j) {
-        s = Sums{};
-        for (std::size_t i = j; i < j + w; ++i) s.add(d.dx(i), d.dy(i));
-        guard.reset(s);
+    // By value, so that the sums never have their address taken and stay in registers.
+    auto fresh = [&d, w](std::size_t j) {
+        Sums t;
+        for (std::size_t i = j; i < j + w; ++i) t.add(d.dx(i), d.dy(i));
+        return t;
     };
     bool live = false;
     for (std::size_t j = 0; j < windows; ++j) {
@@ -142,13 +158,15 @@ void run_propagating(Shifted& d, std::size_t w, std::size_t windows, Emit emit) 
             guard.carry(s);
         } else {
             d.unshift();
-            fresh(j);
+            s = fresh(j);
+            guard.reset(s);
             live = true;
         }
-        if (guard.lost(s, w)) {
+        if (guard.lost(s, w)) [[unlikely]] {
             ++precision_restarts;
             d.reshift(j, w);
-            fresh(j);
+            s = fresh(j);
+            guard.reset(s);
         }
         emit(j, s);
     }
@@ -168,15 +186,16 @@ void run_skipping(Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
     Sums s;
     std::size_t c = 0;
     PairGuard guard(w, kLine);
-    auto fresh = [&](std::size_t j) {
-        s = Sums{};
-        c = 0;
+    // By value, so that the sums never have their address taken and stay in registers.
+    auto fresh = [&d, &valid, w](std::size_t j, std::size_t& count) {
+        Sums t;
+        count = 0;
         for (std::size_t i = j; i < j + w; ++i)
             if (valid(i)) {
-                ++c;
-                s.add(d.dx(i), d.dy(i));
+                ++count;
+                t.add(d.dx(i), d.dy(i));
             }
-        guard.reset(s);
+        return t;
     };
     bool live = false;
     for (std::size_t j = 0; j < windows; ++j) {
@@ -200,13 +219,15 @@ void run_skipping(Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
             guard.carry(s);
         } else {
             d.unshift();
-            fresh(j);
+            s = fresh(j, c);
+            guard.reset(s);
             live = true;
         }
-        if (guard.lost(s, c)) {
+        if (guard.lost(s, c)) [[unlikely]] {
             ++precision_restarts;
             d.reshift(j, w);
-            fresh(j);
+            s = fresh(j, c);
+            guard.reset(s);
         }
         emit(j, s, c);
     }

@@ -122,7 +122,7 @@ public:
 
     // After an update step left the sums with this magnitude.
     void carry(double magnitude) {
-        armed_ |= judged_magnitude(magnitude);
+        if (!armed_) [[unlikely]] armed_ = judged_magnitude(magnitude);
         if constexpr (kRounding == Rounding::Compensated) load_ = std::max(load_, magnitude);
         else load_ += PlainLoad::of(magnitude, unit_);
     }
