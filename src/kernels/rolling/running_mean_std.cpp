@@ -38,7 +38,7 @@ public:
                     abs_ += std::fabs(a) - std::fabs(b);
                     if (j > mean_clean_from_) {
                         level_.carry(abs_);
-                        if (level_.lost(abs_)) restart_mean(j);
+                        if (level_.lost(abs_)) [[unlikely]] restart_mean(j);
                     }
                 }
             }
@@ -52,9 +52,10 @@ public:
                     s1_.add(-db);
                     s2_.add(da * da);
                     s2_.add(-(db * db));
+                    centred_ = s2_.s - s1_.s * s1_.s / wd_;
                     if (j > std_clean_from_ && w_ > 1) {
                         spread_.carry(s2_.s);
-                        if (spread_.lost(centred())) restart_std(j);
+                        if (spread_.lost(centred_)) [[unlikely]] restart_std(j);
                     }
                 }
             }
@@ -86,6 +87,7 @@ private:
             s2_.add(d * d);
         }
         spread_.reset(s2_.s);
+        centred_ = s2_.s - s1_.s * s1_.s / wd_;
     }
     void restart_mean(std::size_t j) {
         ++precision_restarts;
@@ -96,15 +98,13 @@ private:
         start_std(j);
     }
 
-    double centred() const { return s2_.s - s1_.s * s1_.s / wd_; }
-
     void emit(std::size_t j) {
         if constexpr (kMean) means_[j] = s_.s / wd_;
         if constexpr (kStd) {
             if (w_ == 1) {
                 stds_[j] = kNan;
             } else {
-                const double var = centred() / wm1_;
+                const double var = centred_ / wm1_;
                 stds_[j] = std::isnan(var) ? kNan : std::sqrt(std::max(var, 0.0));
             }
         }
@@ -118,6 +118,7 @@ private:
     KahanSum s_, s1_, s2_;
     double abs_ = 0.0;  // sum of |x| over the window: the scale of the means
     double k_ = 0.0;
+    double centred_ = 0.0;  // S2 - S1^2 / w of the current window
     CompensatedGuard level_, spread_;
     // First window index holding no term that poisoned the sums so far (a non-finite value;
     // for the shifted sums also a square that overflows).
