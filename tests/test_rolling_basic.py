@@ -6,6 +6,7 @@ import pandas as pd
 import pytest
 
 import quarnel_ext as q
+from restart_rule import LEVEL_LIMIT, Guard, first_finite, spread_limit
 
 nan, inf = np.nan, np.inf
 
@@ -42,60 +43,137 @@ def std_from(s1, s2, w):
     return nan if math.isnan(var) else math.sqrt(max(var, 0.0))
 
 
-def ref_engine(x, w):
-    """Compensated running recurrence; a window following one that held a non-finite value,
-    and holding none itself, is summed afresh with a new shift."""
+def ref_engine(x, w, guards=None):
+    """Compensated running recurrence. The sums of values and the shifted sums each restart
+    (summed afresh, the shifted ones with K = the window's first value) at the first window
+    after the last term that poisoned them (a non-finite value, or a square that overflows)
+    has left, and where the restart rule finds their precision lost. `guards`, a list, receives
+    the two rules' states (their restart counts)."""
     x = [float(v) for v in x]
     n = len(x)
-    dirty = [any(not finite(v) for v in x[j:j + w]) for j in range(max(n - w + 1, 0))]
+    L = max(n - w + 1, 0)
     means, stds = [], []
-    for j in range(max(n - w + 1, 0)):
-        if j == 0 or (dirty[j - 1] and not dirty[j]):
-            k = x[j] if finite(x[j]) else 0.0
-            S = S1 = S2 = (0.0, 0.0)
-            for v in x[j:j + w]:
-                S = kahan(S, v)
-                S1 = kahan(S1, v - k)
-                S2 = kahan(S2, (v - k) * (v - k))
-        else:
+    level, spread = Guard(LEVEL_LIMIT, plain=False), Guard(spread_limit(w), plain=False)
+    if guards is not None:
+        guards += [level, spread]
+    if L == 0:
+        return np.array(means), np.array(stds)
+    st = {"mclean": 0, "sclean": 0}
+
+    def start_mean(j):
+        S, A = (0.0, 0.0), 0.0
+        for i in range(j, j + w):
+            if not finite(x[i]):
+                st["mclean"] = i + 1
+            S = kahan(S, x[i])
+            A = A + abs(x[i])
+        level.reset(A)
+        return S, A
+
+    def start_std(j):
+        k = x[j] if finite(x[j]) else 0.0
+        S1 = S2 = (0.0, 0.0)
+        for i in range(j, j + w):
+            d = x[i] - k
+            if not finite(d * d):
+                st["sclean"] = i + 1
+            S1, S2 = kahan(S1, d), kahan(S2, d * d)
+        spread.reset(S2[0])
+        return k, S1, S2
+
+    S, A = start_mean(0)
+    k, S1, S2 = start_std(0)
+    for j in range(L):
+        if j:
             a, b = x[j + w - 1], x[j - 1]
-            S = kahan(kahan(S, a), -b)
-            S1 = kahan(kahan(S1, a - k), -(b - k))
-            S2 = kahan(kahan(S2, (a - k) * (a - k)), -((b - k) * (b - k)))
+            if not finite(a):
+                st["mclean"] = j + w
+            if j == st["mclean"]:
+                S, A = start_mean(j)
+            else:
+                S = kahan(kahan(S, a), -b)
+                A = A + (abs(a) - abs(b))
+                if j > st["mclean"]:
+                    level.carry(A)
+                    if level.lost(A):
+                        S, A = start_mean(j)
+            da, db = a - k, b - k
+            if not finite(da * da):
+                st["sclean"] = j + w
+            if j == st["sclean"]:
+                k, S1, S2 = start_std(j)
+            else:
+                S1 = kahan(kahan(S1, da), -db)
+                S2 = kahan(kahan(S2, da * da), -(db * db))
+                if j > st["sclean"] and w > 1:
+                    spread.carry(S2[0])
+                    if spread.lost(S2[0] - S1[0] * S1[0] / w):
+                        k, S1, S2 = start_std(j)
         means.append(S[0] / w)
         stds.append(std_from(S1[0], S2[0], w))
     return np.array(means), np.array(stds)
 
 
-def ref_trailing_nan(x, w, stat):
-    """Plain running sums over non-NaN values, incoming first; rebuilt from zero once the
-    last infinity has left; a window holding infinities is decided by their signs."""
+def ref_trailing_nan(x, w, stat, guards=None):
+    """Plain running sums over non-NaN values, incoming first; a window holding infinities
+    is decided by their signs, and the sums are rebuilt (with the series' shift) once the
+    last infinity has left; the restart rule rebuilds them with the window's first finite
+    value as the shift."""
     x = [float(v) for v in x]
-    fin = [v for v in x if finite(v)]
-    k = fin[0] if fin else 0.0
-    lo = lambda j: max(0, j - w + 1)
-    has_inf = [any(math.isinf(v) for v in x[lo(j):j + 1]) for j in range(len(x))]
-    s = s1 = s2 = 0.0
-    c = 0
+    n = len(x)
+    k0 = first_finite(x) if stat != "mean" else 0.0
+    guard = Guard(LEVEL_LIMIT if stat == "mean" else spread_limit(w), plain=True)
+    if guards is not None:
+        guards.append(guard)
+    st = dict(k=k0, s=0.0, s1=0.0, s2=0.0, a=0.0, c=0)
+
+    def put(v, sign):
+        if v != v:
+            return
+        if stat == "mean":
+            st["s"] = st["s"] + v if sign > 0 else st["s"] - v
+            st["a"] = st["a"] + abs(v) if sign > 0 else st["a"] - abs(v)
+        else:
+            d = v - st["k"]
+            st["s1"] = st["s1"] + d if sign > 0 else st["s1"] - d
+            st["s2"] = st["s2"] + d * d if sign > 0 else st["s2"] - d * d
+        st["c"] += sign
+
+    def magnitude():
+        return st["a"] if stat == "mean" else st["s2"]
+
+    def rebuild(j, k):
+        st.update(k=k, s=0.0, s1=0.0, s2=0.0, a=0.0, c=0)
+        for i in range(j + 1 - min(w, j + 1), j + 1):
+            put(x[i], +1)
+        guard.reset(magnitude())
+
+    restart_at, pos, neg = None, 0, 0
     out = []
     for j, v in enumerate(x):
-        if j > 0 and has_inf[j - 1] and not has_inf[j]:
-            s = s1 = s2 = 0.0
-            c = 0
-            for u in x[lo(j):j + 1]:
-                if u == u:
-                    s, s1, s2, c = s + u, s1 + (u - k), s2 + (u - k) * (u - k), c + 1
+        if math.isinf(v):
+            restart_at = j + w if w < n - j else n
+            pos, neg = pos + (v > 0), neg + (v < 0)
+        put(v, +1)
+        if j >= w:
+            put(x[j - w], -1)
+        if restart_at is not None:
+            if j < restart_at:
+                if j >= w and math.isinf(x[j - w]):
+                    pos, neg = pos - (x[j - w] > 0), neg - (x[j - w] < 0)
+                out.append((nan if pos and neg else inf if pos else -inf) if stat == "mean" else nan)
+                continue
+            restart_at, pos, neg = None, 0, 0
+            rebuild(j, k0)
         else:
-            if v == v:
-                s, s1, s2, c = s + v, s1 + (v - k), s2 + (v - k) * (v - k), c + 1
-            if j >= w and x[j - w] == x[j - w]:
-                o = x[j - w]
-                s, s1, s2, c = s - o, s1 - (o - k), s2 - (o - k) * (o - k), c - 1
-        if has_inf[j]:
-            win = x[lo(j):j + 1]
-            pos, neg = inf in win, -inf in win
-            out.append((nan if pos and neg else inf if pos else -inf) if stat == "mean" else nan)
-            continue
+            guard.carry(magnitude())
+        c = st["c"]
+        if c >= (1 if stat == "mean" else 2):
+            scale = st["a"] if stat == "mean" else st["s2"] - st["s1"] * st["s1"] / c
+            if guard.lost(scale):
+                lo = j + 1 - min(w, j + 1)
+                rebuild(j, 0.0 if stat == "mean" else first_finite(x[lo:j + 1]))
+        s, s1, s2, c, k = st["s"], st["s1"], st["s2"], st["c"], st["k"]
         if stat == "mean":
             out.append(s / c if c >= 1 else nan)
         elif stat == "std":
@@ -111,30 +189,67 @@ def ref_trailing_nan(x, w, stat):
     return np.array(out)
 
 
-def ref_axis0_column(col, w):
-    """(raw mean, shifted mean, std) of one column by the difference-update recurrence."""
+def ref_axis0_column(col, w, guards=None):
+    """(raw mean, shifted mean, std) of one column by the difference-update recurrence, each
+    of the two kinds of sums with its own restart rule."""
     col = [float(v) for v in col]
     L = max(len(col) - w + 1, 0)
     dirty = [any(not finite(v) for v in col[r:r + w]) for r in range(L)]
-    m_raw, m_shift, sd = [], [], []
-    for r in range(L):
-        if r == 0 or (dirty[r - 1] and not dirty[r]):
+    results = []
+    for raw in (True, False):
+        guard = Guard(LEVEL_LIMIT if raw else spread_limit(w), plain=True)
+        if guards is not None:
+            guards.append(guard)
+        clean_from = 0
+        for i in range(min(w, len(col))):
+            if not finite(col[i]):
+                clean_from = i + 1
+        st = {}
+
+        def start(r):
             k = col[r] if finite(col[r]) else 0.0
-            S = S1 = S2 = 0.0
+            S = S1 = S2 = A = 0.0
             for v in col[r:r + w]:
-                S, S1, S2 = S + v, S1 + (v - k), S2 + (v - k) * (v - k)
-        else:
-            a, b = col[r + w - 1], col[r - 1]
-            S = S + (a - b)
-            S1 = S1 + ((a - k) - (b - k))
-            S2 = S2 + ((a - k) * (a - k) - (b - k) * (b - k))
-        if dirty[r]:
-            win = col[r:r + w]
-            bad = any(v != v for v in win) or (inf in win and -inf in win)
-            m = nan if bad else inf if inf in win else -inf
-            m_raw.append(m), m_shift.append(m), sd.append(nan)
-        else:
-            m_raw.append(S / w), m_shift.append(k + S1 / w), sd.append(std_from(S1, S2, w))
+                if raw:
+                    S, A = S + v, A + abs(v)
+                else:
+                    S1, S2 = S1 + (v - k), S2 + (v - k) * (v - k)
+            st.update(k=k, S=S, A=A, S1=S1, S2=S2)
+            guard.reset(A if raw else S2)
+
+        def scale():
+            return st["A"] if raw else st["S2"] - st["S1"] * st["S1"] / w
+
+        means, sds = [], []
+        for r in range(L):
+            if r == 0:
+                start(0)
+            else:
+                a, b = col[r + w - 1], col[r - 1]
+                if not finite(a):
+                    clean_from = r + w
+                k = st["k"]
+                if raw:
+                    st["S"] = st["S"] + (a - b)
+                    st["A"] = st["A"] + (abs(a) - abs(b))
+                else:
+                    st["S1"] = st["S1"] + ((a - k) - (b - k))
+                    st["S2"] = st["S2"] + ((a - k) * (a - k) - (b - k) * (b - k))
+                guard.carry(st["A"] if raw else st["S2"])
+                if not dirty[r] and (r == clean_from or ((raw or w > 1) and guard.lost(scale()))):
+                    start(r)
+            if dirty[r]:
+                win = col[r:r + w]
+                bad = any(v != v for v in win) or (inf in win and -inf in win)
+                means.append(nan if bad else inf if inf in win else -inf)
+                sds.append(nan)
+            elif raw:
+                means.append(st["S"] / w)
+            else:
+                means.append(st["k"] + st["S1"] / w)
+                sds.append(std_from(st["S1"], st["S2"], w))
+        results.append((means, sds))
+    (m_raw, _), (m_shift, sd) = results
     return np.array(m_raw), np.array(m_shift), np.array(sd)
 
 

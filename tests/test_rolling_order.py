@@ -7,6 +7,7 @@ import pytest
 from numpy.lib.stride_tricks import sliding_window_view
 
 import quarnel_ext as q
+from restart_rule import Guard, spread_limit
 
 nan, inf = math.nan, math.inf
 
@@ -128,24 +129,45 @@ def test_minmax_keep_the_newest_of_equal_values(pad):
 
 # ---------------------------------------------------------------- coefficient of variation
 
-def ref_cv(x, w):
-    """The sliding Welford recurrence started at x[0], M2 clamped only in the output."""
-    mean = m2 = 0.0
+def ref_cv(x, w, guards=None):
+    """The sliding Welford recurrence started at x[0], M2 clamped only in the output. Where
+    the restart rule finds M2 lost, the window is run afresh on x - K, K its first value."""
+    x = [float(v) for v in x]
+    guard = Guard(spread_limit(w), plain=True)
+    if guards is not None:
+        guards.append(guard)
+    st = dict(k=0.0, mean=0.0, m2=0.0)
+
+    def fresh(j):
+        mean = m2 = spread = 0.0
+        for i in range(w):
+            v = x[j + i] - st["k"]
+            mean_new = (v - mean) / (i + 1) + mean
+            m2 = (v - mean_new) * (v - mean) + m2
+            spread = spread + abs(v - mean_new)
+            mean = mean_new
+        st.update(mean=mean, m2=m2)
+        guard.reset(m2 + abs(mean) * spread * math.sqrt(w))
+
     out = []
     for j in range(len(x) - w + 1):
+        if w == 1:
+            out.append(nan)
+            continue
         if j == 0:
-            for k in range(w):
-                v = x[k]
-                mean_new = (v - mean) / (k + 1) + mean
-                m2 = (v - mean_new) * (v - mean) + m2
-                mean = mean_new
+            fresh(0)
         else:
-            a, b = x[j + w - 1], x[j - 1]
-            mean_new = (a - b) / w + mean
-            m2 = m2 + (((a - mean_new) + b) - mean) * (a - b)
-            mean = mean_new
-        ok = w > 1 and abs(mean) > 1e-10
-        out.append(math.sqrt(max(m2, 0.0) / (w - 1)) / abs(mean) if ok else nan)
+            da, db = x[j + w - 1] - st["k"], x[j - 1] - st["k"]
+            mean, m2 = st["mean"], st["m2"]
+            mean_new = (da - db) / w + mean
+            m2 = m2 + (((da - mean_new) + db) - mean) * (da - db)
+            st.update(mean=mean_new, m2=m2)
+            guard.carry(m2 + 16.0 * (abs(mean_new) * abs(da - db)))
+        if guard.lost(st["m2"]):
+            st["k"] = x[j]
+            fresh(j)
+        am = abs(st["k"] + st["mean"])
+        out.append(math.sqrt(max(st["m2"], 0.0) / (w - 1)) / am if am > 1e-10 else nan)
     return out
 
 

@@ -7,6 +7,7 @@ import scipy.stats
 from statsmodels.tsa.stattools import acf
 
 import quarnel_ext as q
+from restart_rule import LEVEL_LIMIT, Guard, first_finite, spread_limit
 
 nan, inf = math.nan, math.inf
 
@@ -40,36 +41,77 @@ def deviations(x, y, kx, ky):
     return [float(v) - kx for v in x], [float(v) - ky for v in y], kx, ky
 
 
-def ref_cov_np(x, y, w, kx=None, ky=None):
-    if w < 2:
-        return [nan] * (len(x) - w + 1)
-    dx, dy, _, _ = deviations(x, y, kx, ky)
-    out = []
-    sx = sy = sxy = 0.0
-    for i in range(w):
-        sx += dx[i]; sy += dy[i]; sxy += dx[i] * dy[i]
+def run_pair_sums(x, y, w, kx, ky, propagating, guards=None, line=False):
+    """The running pair sums of every window, as (sums, count, (kx, ky)) per window: all pairs
+    updated by differences (propagating) or valid pairs removed then added (skipping). Where
+    the restart rule finds either series' spread lost, the window is summed afresh with the
+    shifts moved to its first finite values."""
+    x, y = [float(v) for v in x], [float(v) for v in y]
+    k = [shift(x) if kx is None else kx, shift(y) if ky is None else ky]
+    gx = Guard(max(LEVEL_LIMIT, 4.0 * w) if line else spread_limit(w), plain=True)
+    gy = Guard(spread_limit(w), plain=True)
+    if guards is not None:
+        guards += [gx, gy]
+    s = {}
+
+    def d(i):
+        return x[i] - k[0], y[i] - k[1]
+
+    def valid(i):
+        dx, dy = d(i)
+        return not (dx != dx or dy != dy)
+
+    def put(i, sign):
+        dx, dy = d(i)
+        for key, t in (("sx", dx), ("sy", dy), ("sxx", dx * dx), ("syy", dy * dy), ("sxy", dx * dy)):
+            s[key] = s[key] + t if sign > 0 else s[key] - t
+        s["c"] += sign
+
+    def fresh(j):
+        s.update(sx=0.0, sy=0.0, sxx=0.0, syy=0.0, sxy=0.0, c=0)
+        for i in range(j, j + w):
+            if propagating or valid(i):
+                put(i, +1)
+        gx.reset(s["sxx"])
+        gy.reset(s["syy"])
+
     for j in range(len(x) - w + 1):
-        if j:
+        if j == 0:
+            fresh(0)
+        else:
             i, o = j + w - 1, j - 1
-            sx += (dx[i] - dx[o]); sy += (dy[i] - dy[o]); sxy += (dx[i] * dy[i] - dx[o] * dy[o])
-        out.append((sxy - ((sx / w) * w) * (sy / w)) / (w - 1))
-    return out
+            if propagating:
+                (dxi, dyi), (dxo, dyo) = d(i), d(o)
+                for key, a, b in (("sx", dxi, dxo), ("sy", dyi, dyo), ("sxx", dxi * dxi, dxo * dxo),
+                                  ("syy", dyi * dyi, dyo * dyo), ("sxy", dxi * dyi, dxo * dyo)):
+                    s[key] = s[key] + (a - b)
+            else:
+                if valid(o):
+                    put(o, -1)
+                if valid(i):
+                    put(i, +1)
+            gx.carry(s["sxx"])
+            gy.carry(s["syy"])
+        c = s["c"]
+        if c >= 2 and (gx.lost(s["sxx"] - s["sx"] * s["sx"] / c) or gy.lost(s["syy"] - s["sy"] * s["sy"] / c)):
+            k = [first_finite(x[j:j + w]), first_finite(y[j:j + w])]
+            fresh(j)
+        yield dict(s), c, tuple(k)
 
 
-def ref_corr_np(x, y, w, kx=None, ky=None):
+def ref_cov_np(x, y, w, kx=None, ky=None, guards=None):
     if w < 2:
         return [nan] * (len(x) - w + 1)
-    dx, dy, _, _ = deviations(x, y, kx, ky)
+    return [(s["sxy"] - ((s["sx"] / w) * w) * (s["sy"] / w)) / (w - 1)
+            for s, _, _ in run_pair_sums(x, y, w, kx, ky, True, guards)]
+
+
+def ref_corr_np(x, y, w, kx=None, ky=None, guards=None):
+    if w < 2:
+        return [nan] * (len(x) - w + 1)
     out = []
-    s = [0.0] * 5
-    for i in range(w):
-        s = [s[0] + dx[i], s[1] + dy[i], s[2] + dx[i] * dx[i], s[3] + dy[i] * dy[i], s[4] + dx[i] * dy[i]]
-    for j in range(len(x) - w + 1):
-        if j:
-            i, o = j + w - 1, j - 1
-            s = [s[0] + (dx[i] - dx[o]), s[1] + (dy[i] - dy[o]), s[2] + (dx[i] * dx[i] - dx[o] * dx[o]),
-                 s[3] + (dy[i] * dy[i] - dy[o] * dy[o]), s[4] + (dx[i] * dy[i] - dx[o] * dy[o])]
-        sx, sy, sxx, syy, sxy = s
+    for s, _, _ in run_pair_sums(x, y, w, kx, ky, True, guards):
+        sx, sy, sxx, syy, sxy = s["sx"], s["sy"], s["sxx"], s["syy"], s["sxy"]
         mx, my = sx / w, sy / w
         varx = (sxx - mx * (mx * w)) / (w - 1)
         vary = (syy - my * (my * w)) / (w - 1)
@@ -83,30 +125,13 @@ def ref_corr_np(x, y, w, kx=None, ky=None):
     return out
 
 
-def ref_skipping(kind, x, y, w, kx=None, ky=None):
+def ref_skipping(kind, x, y, w, kx=None, ky=None, guards=None):
     """cov/corr (all pairs valid), beta, linreg over valid pairs: remove, then add."""
-    dx, dy, kx, ky = deviations(x, y, kx, ky)
-    valid = [not (a != a or b != b) for a, b in zip(dx, dy)]
-    sx = sy = sxx = syy = sxy = 0.0
-    c = 0
-
-    def put(i, sign):
-        nonlocal sx, sy, sxx, syy, sxy, c
-        if sign > 0:
-            c += 1; sx += dx[i]; sy += dy[i]; sxx += dx[i] * dx[i]; syy += dy[i] * dy[i]; sxy += dx[i] * dy[i]
-        else:
-            c -= 1; sx -= dx[i]; sy -= dy[i]; sxx -= dx[i] * dx[i]; syy -= dy[i] * dy[i]; sxy -= dx[i] * dy[i]
-
     out, icpt = [], []
-    for i in range(w):
-        if valid[i]:
-            put(i, +1)
-    for j in range(len(x) - w + 1):
-        if j:
-            if valid[j - 1]:
-                put(j - 1, -1)
-            if valid[j + w - 1]:
-                put(j + w - 1, +1)
+    if kind in ("cov", "corr") and w < 2:
+        return [nan] * (len(x) - w + 1)
+    for s, c, (kx, ky) in run_pair_sums(x, y, w, kx, ky, False, guards, line=kind == "linreg"):
+        sx, sy, sxx, syy, sxy = s["sx"], s["sy"], s["sxx"], s["syy"], s["sxy"]
         r = b = nan
         if kind == "cov" and c == w and w >= 2:
             r = (sxy - (sy * sx) / w) / (w - 1)

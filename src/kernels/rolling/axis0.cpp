@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "kernels/common/total_order.hpp"
+#include "kernels/rolling/restart.hpp"
 
 namespace quarnel::rolling {
 namespace {
@@ -39,7 +40,11 @@ public:
     Block(const double* x, std::size_t cols, std::size_t w, std::size_t c0, std::size_t nb, double* means,
           double* stds)
         : x_(x), cols_(cols), w_(w), c0_(c0), nb_(nb), means_(means), stds_(stds),
-          wd_(static_cast<double>(w)), wm1_(static_cast<double>(w - 1)) {}
+          wd_(static_cast<double>(w)), wm1_(static_cast<double>(w - 1)),
+          limit2_(kMode == Mode::RawMean ? kLevelLimit * kLevelLimit : spread_limit(w) * spread_limit(w)),
+          judge_(kMode == Mode::RawMean || w > 1) {
+        unit_.fill(1.0);
+    }
 
     void run(std::size_t out_rows) {
         start_block();
@@ -49,24 +54,40 @@ public:
         double* s = s_.data();
         double* s1 = s1_.data();
         double* s2 = s2_.data();
+        double* sa = abs_.data();
+        double* load = load_.data();
+        double* seen = seen_.data();
+        const double* unit = unit_.data();
         const double* k = k_.data();
+        const double limit2 = limit2_, wd = wd_;
         for (std::size_t r = 1; r < out_rows; ++r) {
             const double* in = row(r + w_ - 1);
             const double* out = row(r - 1);
-            std::uint64_t bad = 0;
+            std::uint64_t bad = 0, suspect = 0;
             for (std::size_t c = 0; c < nb; ++c) {
                 const double a = in[c], b = out[c];
                 bad |= nonfinite_bits(a);
+                double magnitude, scale;
                 if constexpr (kMode == Mode::RawMean) {
                     s[c] = s[c] + (a - b);
+                    sa[c] = sa[c] + (std::fabs(a) - std::fabs(b));
+                    magnitude = scale = sa[c];
                 } else {
                     const double da = a - k[c], db = b - k[c];
                     s1[c] = s1[c] + (da - db);
                     s2[c] = s2[c] + (da * da - db * db);
+                    magnitude = s2[c];
+                    scale = s2[c] - s1[c] * s1[c] / wd;
                 }
+                // The precision rule of restart.hpp, one column per lane, in doubles so that
+                // it vectorises; the rare slow pass decides.
+                load[c] += PlainLoad::of(magnitude, unit[c]);
+                seen[c] = std::max(seen[c], magnitude <= kJudgedMax ? magnitude : 0.0);
+                const double u = (scale > 0.0 ? scale : 0.0) * unit[c];
+                suspect |= std::bit_cast<std::uint64_t>(load[c] > limit2 * (u * u) ? 1.0 : 0.0);
             }
             emit_row(r);
-            if (bad || r <= dirty_until_) slow_row(r, in, out);
+            if (bad || r <= dirty_until_ || (suspect && judge_)) slow_row(r, in, out);
         }
     }
 
@@ -91,6 +112,7 @@ private:
                 bad |= nonfinite_bits(v);
                 if constexpr (kMode == Mode::RawMean) {
                     s[c] += v;
+                    abs_[c] += std::fabs(v);
                 } else {
                     const double d = v - k[c];
                     s1[c] += d;
@@ -99,6 +121,7 @@ private:
             }
             if (bad) note_incoming(in, i + 1);
         }
+        for (std::size_t c = 0; c < nb_; ++c) reset_guard(c);
         emit_row(0);
         for (std::size_t c = 0; c < nb_; ++c)
             if (nan_[c] || pos_[c] || neg_[c]) emit_dirty(0, c);
@@ -120,11 +143,12 @@ private:
     void start_column(std::size_t c, std::size_t r) {
         const double first = at(r, c);
         k_[c] = is_finite_bits(first) ? first : 0.0;
-        double s = 0.0, s1 = 0.0, s2 = 0.0;
+        double s = 0.0, s1 = 0.0, s2 = 0.0, sa = 0.0;
         for (std::size_t i = r; i < r + w_; ++i) {
             const double v = at(i, c);
             if constexpr (kMode == Mode::RawMean) {
                 s += v;
+                sa += std::fabs(v);
             } else {
                 const double d = v - k_[c];
                 s1 += d;
@@ -134,7 +158,23 @@ private:
         s_[c] = s;
         s1_[c] = s1;
         s2_[c] = s2;
+        abs_[c] = sa;
+        reset_guard(c);
         emit(r, c);
+    }
+
+    double magnitude(std::size_t c) const { return kMode == Mode::RawMean ? abs_[c] : s2_[c]; }
+    double scale(std::size_t c) const {
+        return kMode == Mode::RawMean ? abs_[c] : s2_[c] - s1_[c] * s1_[c] / wd_;
+    }
+    void reset_guard(std::size_t c) {
+        const double m = magnitude(c);
+        seen_[c] = m <= kJudgedMax ? m : 0.0;
+        unit_[c] = PlainLoad::unit_for(m, unit_[c]);
+        load_[c] = PlainLoad::of(m, unit_[c]);
+    }
+    bool lost(std::size_t c) const {
+        return judge_ && seen_[c] >= kJudgedMin && PlainLoad::over(load_[c], unit_[c], limit2_, scale(c));
     }
 
     void count(std::size_t c, double v, std::size_t step) {
@@ -147,8 +187,14 @@ private:
         note_incoming(in, r + w_);
         for (std::size_t c = 0; c < nb_; ++c) {
             if (!is_finite_bits(out[c])) count(c, out[c], static_cast<std::size_t>(-1));
-            if (nan_[c] || pos_[c] || neg_[c]) emit_dirty(r, c);
-            else if (r == clean_from_[c]) start_column(c, r);
+            if (nan_[c] || pos_[c] || neg_[c]) {
+                emit_dirty(r, c);
+            } else if (r == clean_from_[c]) {
+                start_column(c, r);
+            } else if (lost(c)) {
+                ++precision_restarts;
+                start_column(c, r);
+            }
         }
     }
 
@@ -201,7 +247,12 @@ private:
     double* means_;
     double* stds_;
     double wd_, wm1_;
+    double limit2_;
+    bool judge_;  // w = 1 has no spread to judge
     std::array<double, kBlock> s_{}, s1_{}, s2_{}, k_{};
+    // Sum of |x| per column (the scale of the raw means) and the precision rule's state.
+    // seen_: the largest magnitude at most kJudgedMax since the restart (armed when >= kJudgedMin).
+    std::array<double, kBlock> abs_{}, load_{}, unit_{}, seen_{};
     std::array<std::size_t, kBlock> clean_from_{};
     std::array<std::size_t, kBlock> nan_{}, pos_{}, neg_{};
     std::size_t dirty_until_ = 0;  // the block needs the slow pass up to this output row

@@ -6,7 +6,8 @@
 // A non-finite value poisons its column's sums, so the column restarts (sums rebuilt in
 // row order, new shift) at the first window after its last non-finite value has left.
 // While a window holds non-finite values its mean is NaN when one is NaN or both signs
-// of infinity are present, else that infinity; its standard deviation is NaN.
+// of infinity are present, else that infinity; its standard deviation is NaN. A column
+// also restarts where restart.hpp finds its sums' precision lost.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,8 @@
 // Infinities are ordinary values, but they poison running sums once they leave, so the
 // sums restart (rebuilt in index order) at the first position whose window no longer holds
 // an infinity. A window holding infinities has that infinity as its mean (NaN when both
-// signs are present) and a NaN standard deviation and z-score.
+// signs are present) and a NaN standard deviation and z-score. Where restart.hpp finds the
+// sums' precision lost, the window is rebuilt with K = its first finite value.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernels/common/total_order.hpp"
+#include "kernels/rolling/restart.hpp"
 
 namespace quarnel::rolling {
 
@@ -20,18 +21,22 @@ bool finite(double v) { return is_finite_bits(v); }
 
 double clamp_unit(double r) { return r > 1.0 ? 1.0 : (r < -1.0 ? -1.0 : r); }
 
-// One running sum per statistic's needs. `finite_terms` tests every term the type adds,
-// so a window whose terms all pass keeps finite sums. `step` is the differenced update of
-// the propagating functions; `add`/`sub` serve the pair-skipping ones.
+// One running sum per statistic's needs, plus the sums of squares that the precision rule
+// of restart.hpp reads (the covariance and the slope report none of them, or only sxx).
+// `finite_terms` tests every term a statistic reads, so a window whose terms all pass keeps
+// finite results. `step` is the differenced update of the propagating functions;
+// `add`/`sub` serve the pair-skipping ones.
 struct CovSums {
-    double sx = 0, sy = 0, sxy = 0;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     // A finite product implies finite factors.
     static bool finite_terms(double dx, double dy) { return finite(dx * dy); }
-    void add(double dx, double dy) { sx += dx; sy += dy; sxy += dx * dy; }
-    void sub(double dx, double dy) { sx -= dx; sy -= dy; sxy -= dx * dy; }
+    void add(double dx, double dy) { sx += dx; sy += dy; sxx += dx * dx; syy += dy * dy; sxy += dx * dy; }
+    void sub(double dx, double dy) { sx -= dx; sy -= dy; sxx -= dx * dx; syy -= dy * dy; sxy -= dx * dy; }
     void step(double dxi, double dyi, double dxo, double dyo) {
         sx += (dxi - dxo);
         sy += (dyi - dyo);
+        sxx += (dxi * dxi - dxo * dxo);
+        syy += (dyi * dyi - dyo * dyo);
         sxy += (dxi * dyi - dxo * dyo);
     }
 };
@@ -52,19 +57,70 @@ struct CorrSums {
 };
 
 struct SlopeSums {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     static bool finite_terms(double dx, double dy) { return finite(dx * dx) & finite(dx * dy); }
-    void add(double dx, double dy) { sx += dx; sy += dy; sxx += dx * dx; sxy += dx * dy; }
-    void sub(double dx, double dy) { sx -= dx; sy -= dy; sxx -= dx * dx; sxy -= dx * dy; }
+    void add(double dx, double dy) { sx += dx; sy += dy; sxx += dx * dx; syy += dy * dy; sxy += dx * dy; }
+    void sub(double dx, double dy) { sx -= dx; sy -= dy; sxx -= dx * dx; syy -= dy * dy; sxy -= dx * dy; }
 };
 
+// The shifts of a run are each series' first finite element; a restart for lost precision
+// moves them to the first finite elements of its window.
 struct Shifted {
     std::span<const double> x, y;
-    double kx, ky;
+    double kx0, ky0, kx, ky;
     Shifted(std::span<const double> xs, std::span<const double> ys)
-        : x(xs), y(ys), kx(first_finite(xs)), ky(first_finite(ys)) {}
+        : x(xs), y(ys), kx0(first_finite(xs)), ky0(first_finite(ys)), kx(kx0), ky(ky0) {}
     double dx(std::size_t i) const { return x[i] - kx; }
     double dy(std::size_t i) const { return y[i] - ky; }
+    void unshift() {
+        kx = kx0;
+        ky = ky0;
+    }
+    void reshift(std::size_t lo, std::size_t len) {
+        kx = first_finite(x.subspan(lo, len));
+        ky = first_finite(y.subspan(lo, len));
+    }
+};
+
+// The precision rule on both series' spreads; judged only with two or more pairs. An
+// intercept is the line read at x = 0, as far from the window as its mean: the slope's
+// relative error comes back multiplied by |mean x|, so the line's x-sums are held to the
+// level limit of a mean.
+struct PairGuard {
+    PlainGuard gx, gy;
+    PairGuard(std::size_t w, bool line)
+        : gx(line ? std::max(kLevelLimit, 4.0 * static_cast<double>(w)) : spread_limit(w)), gy(spread_limit(w)) {}
+    template <class Sums>
+    void reset(const Sums& s) {
+        gx.reset(s.sxx);
+        gy.reset(s.syy);
+    }
+    template <class Sums>
+    void carry(const Sums& s) {
+        gx.carry(s.sxx);
+        gy.carry(s.syy);
+    }
+    template <class Sums>
+    bool lost(const Sums& s, std::size_t c) {
+        if (c < 2) return false;
+        // Screen without dividing: a lower bound of each centred sum (a margin of 2^-48 of
+        // the terms covers the roundings of the exact form) passes whenever the exact rule
+        // does not trip.
+        if (c != c_) {
+            c_ = c;
+            inv_c_ = 1.0 / static_cast<double>(c);
+        }
+        const double qx = s.sx * s.sx * inv_c_, qy = s.sy * s.sy * inv_c_;
+        const double lx = (s.sxx - qx) - (std::fabs(s.sxx) + qx) * 0x1p-48;
+        const double ly = (s.syy - qy) - (std::fabs(s.syy) + qy) * 0x1p-48;
+        if (!(gx.lost(lx) | gy.lost(ly))) [[likely]] return false;
+        const double cd = static_cast<double>(c);
+        return gx.lost(s.sxx - s.sx * s.sx / cd) || gy.lost(s.syy - s.sy * s.sy / cd);
+    }
+
+private:
+    std::size_t c_ = 0;
+    double inv_c_ = 0.0;
 };
 
 // Propagating scheme: every pair enters the sums. Windows holding a pair with non-finite
@@ -72,13 +128,21 @@ struct Shifted {
 // index order (exactly as the first window), later ones update by differences.
 // `emit(j, sums)` writes output j, `emit.nan(j)` marks it undefined.
 template <class Sums, class Emit>
-void run_propagating(const Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
+void run_propagating(Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
+    constexpr bool kLine = false;
     if (windows == 0) return;
     // Windows starting before `clean_from` hold a pair with non-finite terms.
     std::size_t clean_from = 0;
     for (std::size_t i = 0; i + 1 < w; ++i)
         if (!Sums::finite_terms(d.dx(i), d.dy(i))) clean_from = i + 1;
     Sums s;
+    PairGuard guard(w, kLine);
+    // By value, so that the sums never have their address taken and stay in registers.
+    auto fresh = [&d, w](std::size_t j) {
+        Sums t;
+        for (std::size_t i = j; i < j + w; ++i) t.add(d.dx(i), d.dy(i));
+        return t;
+    };
     bool live = false;
     for (std::size_t j = 0; j < windows; ++j) {
         const std::size_t in = j + w - 1;
@@ -91,10 +155,18 @@ void run_propagating(const Shifted& d, std::size_t w, std::size_t windows, Emit 
         }
         if (live) {
             s.step(dxi, dyi, d.dx(j - 1), d.dy(j - 1));
+            guard.carry(s);
         } else {
-            s = Sums{};
-            for (std::size_t i = j; i <= in; ++i) s.add(d.dx(i), d.dy(i));
+            d.unshift();
+            s = fresh(j);
+            guard.reset(s);
             live = true;
+        }
+        if (guard.lost(s, w)) [[unlikely]] {
+            ++precision_restarts;
+            d.reshift(j, w);
+            s = fresh(j);
+            guard.reset(s);
         }
         emit(j, s);
     }
@@ -103,8 +175,8 @@ void run_propagating(const Shifted& d, std::size_t w, std::size_t windows, Emit 
 // Pair-skipping scheme: pairs with a NaN deviation are left out of the sums and of the
 // count c. A valid pair with non-finite terms (an infinity) makes the windows holding it
 // NaN and is handled like a non-finite pair of the propagating scheme.
-template <class Sums, class Emit>
-void run_skipping(const Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
+template <class Sums, class Emit, bool kLine = false>
+void run_skipping(Shifted& d, std::size_t w, std::size_t windows, Emit emit) {
     if (windows == 0) return;
     auto valid = [&](std::size_t i) { return !(d.dx(i) != d.dx(i)) && !(d.dy(i) != d.dy(i)); };
     auto poisoned = [&](std::size_t i) { return valid(i) && !Sums::finite_terms(d.dx(i), d.dy(i)); };
@@ -113,6 +185,18 @@ void run_skipping(const Shifted& d, std::size_t w, std::size_t windows, Emit emi
         if (poisoned(i)) clean_from = i + 1;
     Sums s;
     std::size_t c = 0;
+    PairGuard guard(w, kLine);
+    // By value, so that the sums never have their address taken and stay in registers.
+    auto fresh = [&d, &valid, w](std::size_t j, std::size_t& count) {
+        Sums t;
+        count = 0;
+        for (std::size_t i = j; i < j + w; ++i)
+            if (valid(i)) {
+                ++count;
+                t.add(d.dx(i), d.dy(i));
+            }
+        return t;
+    };
     bool live = false;
     for (std::size_t j = 0; j < windows; ++j) {
         const std::size_t in = j + w - 1;
@@ -132,15 +216,18 @@ void run_skipping(const Shifted& d, std::size_t w, std::size_t windows, Emit emi
                 ++c;
                 s.add(d.dx(in), d.dy(in));
             }
+            guard.carry(s);
         } else {
-            s = Sums{};
-            c = 0;
-            for (std::size_t i = j; i <= in; ++i)
-                if (valid(i)) {
-                    ++c;
-                    s.add(d.dx(i), d.dy(i));
-                }
+            d.unshift();
+            s = fresh(j, c);
+            guard.reset(s);
             live = true;
+        }
+        if (guard.lost(s, c)) [[unlikely]] {
+            ++precision_restarts;
+            d.reshift(j, w);
+            s = fresh(j, c);
+            guard.reset(s);
         }
         emit(j, s, c);
     }
@@ -166,7 +253,8 @@ void rolling_cov(std::span<const double> x, std::span<const double> y, std::size
                  std::span<double> out) {
     if (w < 2) { std::fill(out.begin(), out.end(), kNaN); return; }
     const double wd = static_cast<double>(w);
-    run_propagating<CovSums>(Shifted(x, y), w, out.size(), Emit1{out, [wd](const CovSums& s) {
+    Shifted d(x, y);
+    run_propagating<CovSums>(d, w, out.size(), Emit1{out, [wd](const CovSums& s) {
         return (s.sxy - ((s.sx / wd) * wd) * (s.sy / wd)) / (wd - 1.0);
     }});
 }
@@ -175,7 +263,8 @@ void rolling_corr(std::span<const double> x, std::span<const double> y, std::siz
                   std::span<double> out) {
     if (w < 2) { std::fill(out.begin(), out.end(), kNaN); return; }
     const double wd = static_cast<double>(w);
-    run_propagating<CorrSums>(Shifted(x, y), w, out.size(), Emit1{out, [wd](const CorrSums& s) {
+    Shifted d(x, y);
+    run_propagating<CorrSums>(d, w, out.size(), Emit1{out, [wd](const CorrSums& s) {
         const double mx = s.sx / wd, my = s.sy / wd;
         double varx = (s.sxx - mx * (mx * wd)) / (wd - 1.0);
         double vary = (s.syy - my * (my * wd)) / (wd - 1.0);
@@ -191,7 +280,8 @@ void rolling_cov_valid(std::span<const double> x, std::span<const double> y, std
                        std::span<double> out) {
     if (w < 2) { std::fill(out.begin(), out.end(), kNaN); return; }
     const double wd = static_cast<double>(w);
-    run_skipping<CovSums>(Shifted(x, y), w, out.size(), Emit1{out, [w, wd](const CovSums& s, std::size_t c) {
+    Shifted d(x, y);
+    run_skipping<CovSums>(d, w, out.size(), Emit1{out, [w, wd](const CovSums& s, std::size_t c) {
         return c == w ? (s.sxy - (s.sy * s.sx) / wd) / (wd - 1.0) : kNaN;
     }});
 }
@@ -199,7 +289,8 @@ void rolling_cov_valid(std::span<const double> x, std::span<const double> y, std
 void rolling_corr_valid(std::span<const double> x, std::span<const double> y, std::size_t w,
                         std::span<double> out) {
     if (w < 2) { std::fill(out.begin(), out.end(), kNaN); return; }
-    run_skipping<CorrSums>(Shifted(x, y), w, out.size(), Emit1{out, [w](const CorrSums& s, std::size_t c) {
+    Shifted d(x, y);
+    run_skipping<CorrSums>(d, w, out.size(), Emit1{out, [w](const CorrSums& s, std::size_t c) {
         if (c != w) return kNaN;
         const double cd = static_cast<double>(c);
         const double varx = (s.sxx - s.sx * s.sx / cd) / (cd - 1.0);
@@ -227,27 +318,28 @@ double valid_slope(const SlopeSums& s, std::size_t c, bool y_first) {
 
 void rolling_beta_valid(std::span<const double> x, std::span<const double> y, std::size_t w,
                         std::span<double> out) {
-    run_skipping<SlopeSums>(Shifted(x, y), w, out.size(), Emit1{out, [](const SlopeSums& s, std::size_t c) {
+    Shifted d(x, y);
+    run_skipping<SlopeSums>(d, w, out.size(), Emit1{out, [](const SlopeSums& s, std::size_t c) {
         return valid_slope(s, c, true);
     }});
 }
 
 void rolling_linreg_valid(std::span<const double> x, std::span<const double> y, std::size_t w,
                           std::span<double> slopes, std::span<double> intercepts) {
-    const Shifted d(x, y);
+    Shifted d(x, y);
     struct Emit2 {
         std::span<double> slopes, intercepts;
-        double kx, ky;
+        const Shifted& d;  // the shifts of the current run
         void nan(std::size_t j) { slopes[j] = intercepts[j] = kNaN; }
         void operator()(std::size_t j, const SlopeSums& s, std::size_t c) {
             const double slope = valid_slope(s, c, false);
             slopes[j] = slope;
             if (slope != slope) { intercepts[j] = kNaN; return; }
             const double cd = static_cast<double>(c);
-            intercepts[j] = ((s.sy / cd - (s.sx / cd) * slope) + ky) - slope * kx;
+            intercepts[j] = ((s.sy / cd - (s.sx / cd) * slope) + d.ky) - slope * d.kx;
         }
     };
-    run_skipping<SlopeSums>(d, w, slopes.size(), Emit2{slopes, intercepts, d.kx, d.ky});
+    run_skipping<SlopeSums, Emit2, true>(d, w, slopes.size(), Emit2{slopes, intercepts, d});
 }
 
 }  // namespace quarnel::rolling

@@ -5,7 +5,8 @@
 // Deviations are dx = x - Kx, dy = y - Ky, where Kx (Ky) is the first finite element of x
 // (y), or 0 when there is none. A window holding a non-finite term gives NaN; once that
 // term has left, the sums are rebuilt from the next window's own elements, so a NaN or an
-// infinity never spoils later windows. On finite data the update scheme is untouched.
+// infinity never spoils later windows. Where restart.hpp finds the precision of either
+// series' sums lost, the window is rebuilt with the shifts moved to its first finite values.
 #pragma once
 
 #include <cstddef>

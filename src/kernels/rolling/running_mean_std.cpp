@@ -7,6 +7,7 @@
 
 #include "kernels/common/total_order.hpp"
 #include "kernels/rolling/kahan_sum.hpp"
+#include "kernels/rolling/restart.hpp"
 
 namespace quarnel::rolling {
 namespace {
@@ -17,49 +18,84 @@ template <bool kMean, bool kStd>
 class RunningMeanStd {
 public:
     RunningMeanStd(const double* x, std::size_t w, double* means, double* stds)
-        : x_(x), w_(w), wd_(static_cast<double>(w)), wm1_(static_cast<double>(w - 1)), means_(means), stds_(stds) {}
+        : x_(x), w_(w), wd_(static_cast<double>(w)), wm1_(static_cast<double>(w - 1)), means_(means),
+          stds_(stds), level_(kLevelLimit), spread_(spread_limit(w)) {}
 
     void run(std::size_t windows) {
-        start(0);
+        if constexpr (kMean) start_mean(0);
+        if constexpr (kStd) start_std(0);
+        emit(0);
         for (std::size_t j = 1; j < windows; ++j) {
             const double a = x_[j + w_ - 1];
             const double b = x_[j - 1];
-            if (!is_finite_bits(a)) clean_from_ = j + w_;
-            if (j == clean_from_) {  // the last non-finite value just left: rebuild
-                start(j);
-                continue;
-            }
             if constexpr (kMean) {
-                s_.add(a);
-                s_.add(-b);
+                if (!is_finite_bits(a)) mean_clean_from_ = j + w_;
+                if (j == mean_clean_from_) {  // the last non-finite value just left
+                    start_mean(j);
+                } else {
+                    s_.add(a);
+                    s_.add(-b);
+                    abs_ += std::fabs(a) - std::fabs(b);
+                    if (j > mean_clean_from_) {
+                        level_.carry(abs_);
+                        if (level_.lost(abs_)) [[unlikely]] restart_mean(j);
+                    }
+                }
             }
             if constexpr (kStd) {
                 const double da = a - k_, db = b - k_;
-                s1_.add(da);
-                s1_.add(-db);
-                s2_.add(da * da);
-                s2_.add(-(db * db));
+                if (!is_finite_bits(da * da)) std_clean_from_ = j + w_;
+                if (j == std_clean_from_) {
+                    start_std(j);
+                } else {
+                    s1_.add(da);
+                    s1_.add(-db);
+                    s2_.add(da * da);
+                    s2_.add(-(db * db));
+                    centred_ = s2_.s - s1_.s * s1_.s / wd_;
+                    if (j > std_clean_from_ && w_ > 1) {
+                        spread_.carry(s2_.s);
+                        if (spread_.lost(centred_)) [[unlikely]] restart_std(j);
+                    }
+                }
             }
             emit(j);
         }
     }
 
 private:
-    // Sums window j from scratch, in index order, as for the first window of a series.
-    void start(std::size_t j) {
-        s_ = s1_ = s2_ = KahanSum{};
-        k_ = is_finite_bits(x_[j]) ? x_[j] : 0.0;
+    // Window j summed from scratch, in index order, as for the first window of a series;
+    // the shifted sums take K = x[j].
+    void start_mean(std::size_t j) {
+        s_ = KahanSum{};
+        abs_ = 0.0;
         for (std::size_t i = j; i < j + w_; ++i) {
             const double v = x_[i];
-            if (!is_finite_bits(v)) clean_from_ = i + 1;
-            if constexpr (kMean) s_.add(v);
-            if constexpr (kStd) {
-                const double d = v - k_;
-                s1_.add(d);
-                s2_.add(d * d);
-            }
+            if (!is_finite_bits(v)) mean_clean_from_ = i + 1;
+            s_.add(v);
+            abs_ += std::fabs(v);
         }
-        emit(j);
+        level_.reset(abs_);
+    }
+    void start_std(std::size_t j) {
+        s1_ = s2_ = KahanSum{};
+        k_ = is_finite_bits(x_[j]) ? x_[j] : 0.0;
+        for (std::size_t i = j; i < j + w_; ++i) {
+            const double d = x_[i] - k_;
+            if (!is_finite_bits(d * d)) std_clean_from_ = i + 1;
+            s1_.add(d);
+            s2_.add(d * d);
+        }
+        spread_.reset(s2_.s);
+        centred_ = s2_.s - s1_.s * s1_.s / wd_;
+    }
+    void restart_mean(std::size_t j) {
+        ++precision_restarts;
+        start_mean(j);
+    }
+    void restart_std(std::size_t j) {
+        ++precision_restarts;
+        start_std(j);
     }
 
     void emit(std::size_t j) {
@@ -68,7 +104,7 @@ private:
             if (w_ == 1) {
                 stds_[j] = kNan;
             } else {
-                const double var = (s2_.s - s1_.s * s1_.s / wd_) / wm1_;
+                const double var = centred_ / wm1_;
                 stds_[j] = std::isnan(var) ? kNan : std::sqrt(std::max(var, 0.0));
             }
         }
@@ -80,8 +116,13 @@ private:
     double* means_;
     double* stds_;
     KahanSum s_, s1_, s2_;
+    double abs_ = 0.0;  // sum of |x| over the window: the scale of the means
     double k_ = 0.0;
-    std::size_t clean_from_ = 0;  // first window index holding no non-finite value seen so far
+    double centred_ = 0.0;  // S2 - S1^2 / w of the current window
+    CompensatedGuard level_, spread_;
+    // First window index holding no term that poisoned the sums so far (a non-finite value;
+    // for the shifted sums also a square that overflows).
+    std::size_t mean_clean_from_ = 0, std_clean_from_ = 0;
 };
 
 template <bool kMean, bool kStd>

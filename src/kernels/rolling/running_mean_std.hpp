@@ -3,9 +3,12 @@
 // from the first element of the run. Output j describes x[j .. j + w - 1].
 //
 // A NaN or infinity poisons running sums, so the run restarts (sums rebuilt in index order,
-// new shift) at the first window after the last non-finite value has left. Windows holding
-// a non-finite value give what the running arithmetic gives there (NaN, except an infinity
-// that closes the very first window, whose mean is that infinity).
+// new shift) at the first window after the last non-finite value has left (for the shifted
+// sums also a value whose square overflows). Windows holding a non-finite value give what
+// the running arithmetic gives there (NaN, except an infinity that closes the very first
+// window, whose mean is that infinity). The sums of values (means) and the shifted sums
+// (standard deviations) also restart, each on its own, where restart.hpp finds their
+// precision lost.
 #pragma once
 
 #include <cstddef>
