@@ -57,7 +57,7 @@ constexpr std::array<std::string_view, 207> kModuleOrder = {
 const FamilyTable kFamilies[] = {
     bindings::kDescriptive, bindings::kRobust,        bindings::kTransforms,    bindings::kRobustModel,
     bindings::kMatrix,      bindings::kRollingBasic,  bindings::kRollingMulti,  bindings::kRollingPairs,
-    bindings::kRollingOrder,
+    bindings::kRollingOrder, bindings::kResampling,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};

@@ -1,0 +1,212 @@
+#include "kernels/resample/permutation.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "kernels/resample/random_stream.hpp"
+
+namespace quarnel::resample {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A permuted statistic counts when it is at least as extreme as the observed one; a NaN on
+// either side never counts.
+bool extreme(infer::Alternative alternative, double permuted, double observed) {
+    switch (alternative) {
+        case infer::Alternative::TwoSided: return std::fabs(permuted) >= std::fabs(observed);
+        case infer::Alternative::Greater: return permuted >= observed;
+        case infer::Alternative::Less: return permuted <= observed;
+    }
+    return false;
+}
+
+double sum_of(const double* v, std::size_t n) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < n; ++i) s += v[i];
+    return s;
+}
+
+// Counts the permutations whose statistic `stat(buffer)` is extreme; each task restores its
+// buffer from the pristine copy and shuffles it with its own stream.
+template <class Stat>
+std::uint64_t count_extreme(const std::vector<double>& pristine, std::uint64_t b, std::uint64_t base, const Poll& poll,
+                            Stat&& is_extreme) {
+    std::atomic<std::uint64_t> total{0};
+    const std::size_t len = pristine.size();
+    pooled(b, 2 * len, poll, [&](std::size_t first, std::size_t end) {
+        std::vector<double> buf(len);
+        std::uint64_t count = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            std::memcpy(buf.data(), pristine.data(), len * sizeof(double));
+            ResampleRng g = seed_stream(resample_seed(base, i));
+            shuffle_in_place(g, buf.data(), len);
+            count += is_extreme(buf.data());
+        }
+        total.fetch_add(count, std::memory_order_relaxed);
+    });
+    return total.load();
+}
+
+double p_value(std::uint64_t count, std::uint64_t b) {
+    return (static_cast<double>(count) + 1.0) / (static_cast<double>(b) + 1.0);
+}
+
+}  // namespace
+
+PermutationResult permutation_mean_diff(std::span<const double> x, std::span<const double> y, std::uint64_t b,
+                                        infer::Alternative alternative, std::uint64_t base, const Poll& poll) {
+    const std::size_t nx = x.size(), ny = y.size();
+    if (b == 0 || nx == 0 || ny == 0) return {kNaN, kNaN};
+    const double dx = static_cast<double>(nx), dy = static_cast<double>(ny);
+    const double t = sum_of(x.data(), nx) / dx - sum_of(y.data(), ny) / dy;
+    if (t != t) return {t, kNaN};
+    std::vector<double> pooled_data(x.begin(), x.end());
+    pooled_data.insert(pooled_data.end(), y.begin(), y.end());
+    const std::uint64_t c = count_extreme(pooled_data, b, base, poll, [&](const double* v) {
+        return extreme(alternative, sum_of(v, nx) / dx - sum_of(v + nx, ny) / dy, t);
+    });
+    return {t, p_value(c, b)};
+}
+
+PermutationResult permutation_corr(std::span<const double> x, std::span<const double> y, std::uint64_t b,
+                                   infer::Alternative alternative, std::uint64_t base, const Poll& poll) {
+    const std::size_t n = x.size();
+    if (b == 0 || n == 0 || y.size() != n) return {kNaN, kNaN};
+    const double dn = static_cast<double>(n);
+    double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        syy += y[i] * y[i];
+        sxy += x[i] * y[i];
+    }
+    const double mx = sx / dn, my = sy / dn;
+    const double vx = sxx / dn - mx * mx, vy = syy / dn - my * my;
+    const double r = (vx <= 0.0 || vy <= 0.0) ? kNaN : (sxy / dn - my * mx) / std::sqrt(vy * vx);
+    if (!std::isfinite(r)) return {r, kNaN};
+    const std::vector<double> pristine(y.begin(), y.end());
+    const double* xs = x.data();
+    const std::uint64_t c = count_extreme(pristine, b, base, poll, [&](const double* v) {
+        double s = 0.0, ss = 0.0, sp = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            s += v[i];
+            ss += v[i] * v[i];
+            sp += xs[i] * v[i];
+        }
+        const double m = s / dn;
+        const double var = ss / dn - m * m;
+        if (vx <= 0.0 || var <= 0.0) return false;
+        const double rp = (sp / dn - m * mx) / std::sqrt(vx * var);
+        return std::isfinite(rp) && extreme(alternative, rp, r);
+    });
+    return {r, p_value(c, b)};
+}
+
+std::vector<double> influence_mean(std::span<const double> x) {
+    const std::size_t n = x.size();
+    if (n < 2) return {};
+    const double s = sum_of(x.data(), n);
+    const double theta = s / static_cast<double>(n), m1 = static_cast<double>(n - 1);
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = (theta - (s - x[i]) / m1) * m1;
+    return out;
+}
+
+JackknifeResult jackknife_mean(std::span<const double> x) {
+    const std::size_t n = x.size();
+    if (n < 2) return {kNaN, kNaN, kNaN};
+    const double dn = static_cast<double>(n), m1 = static_cast<double>(n - 1);
+    const double s = sum_of(x.data(), n), theta = s / dn;
+    double lsum = 0.0;
+    for (double v : x) lsum += (s - v) / m1;
+    const double lbar = lsum / dn;
+    double ss = 0.0;
+    for (double v : x) {
+        const double d = (s - v) / m1 - lbar;
+        ss += d * d;
+    }
+    const double j = theta * dn - lbar * m1;
+    return {j, j - theta, std::sqrt(m1 / dn * ss)};
+}
+
+Interval jackknife_mean_ci(std::span<const double> x, double conf) {
+    const std::size_t n = x.size();
+    if (n < 2) return {kNaN, kNaN, kNaN};
+    const double dn = static_cast<double>(n), m1 = static_cast<double>(n - 1);
+    const double s = sum_of(x.data(), n), theta = s / dn;
+    std::vector<double> loo(n);
+    double lsum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        loo[i] = (s - x[i]) / m1;
+        lsum += loo[i];
+    }
+    const double j = theta * dn - m1 * (lsum / dn);
+    sort_draws(loo);
+    if (conf != conf) return {j, kNaN, kNaN};
+    const double a = (1.0 - conf) * 0.5;
+    return {j, loo[floor_rank(a, n)], loo[floor_rank(1.0 - a, n)]};
+}
+
+JackknifeResult delete_d_jackknife_mean(std::span<const double> x, std::uint64_t d) {
+    const std::size_t n = x.size();
+    if (d == 0 || n <= 2 || d >= n - 1) return {kNaN, kNaN, kNaN};
+    const double s = sum_of(x.data(), n);
+    std::vector<double> theta;
+    theta.reserve(n / d + 1);
+    for (std::size_t start = 0; start < n; start += d) {
+        const std::size_t size = std::min<std::size_t>(d, n - start);
+        const double t = (s - sum_of(x.data() + start, size)) / static_cast<double>(n - size);
+        if (std::isfinite(t)) theta.push_back(t);
+    }
+    const std::size_t t = theta.size();
+    if (t == 0) return {kNaN, kNaN, kNaN};
+    const double dt = static_cast<double>(t);
+    double tsum = 0.0;
+    for (double v : theta) tsum += v;
+    const double tbar = tsum / dt;
+    double ss = 0.0;
+    for (double v : theta) ss += (v - tbar) * (v - tbar);
+    const double mean = s / static_cast<double>(n);
+    const double j = mean * dt - tbar * (dt - 1.0);
+    return {j, j - mean, std::sqrt((dt - 1.0) / dt * ss)};
+}
+
+double jackknife_after_bootstrap_se_mean(std::span<const double> x, std::uint64_t b, std::uint64_t base, const Poll& poll) {
+    const std::size_t n = x.size(), m = n - 1;
+    const double dm = static_cast<double>(m), db = static_cast<double>(b);
+    std::vector<double> se(n);
+    // One task costs B * (n - 1) draws; the slices are cut by that.
+    const std::size_t cost = b > std::numeric_limits<std::size_t>::max() / m ? std::numeric_limits<std::size_t>::max() : b * m;
+    pooled(n, cost, poll, [&](std::size_t first, std::size_t end) {
+        std::vector<double> sub(m), means(b);
+        const std::uint64_t zone = index_zone(m);
+        for (std::size_t i = first; i < end; ++i) {
+            std::memcpy(sub.data(), x.data(), i * sizeof(double));
+            std::memcpy(sub.data() + i, x.data() + i + 1, (m - i) * sizeof(double));
+            ResampleRng g = seed_stream(resample_seed(base, i));
+            double total = 0.0;
+            for (auto& mean : means) {
+                double s = 0.0;
+                for (std::size_t k = 0; k < m; ++k) s += sub[uniform_index(g, m, zone)];
+                mean = s / dm;
+                total += mean;
+            }
+            const double mbar = total / db;
+            double ss = 0.0;
+            for (double v : means) ss += (v - mbar) * (v - mbar);
+            se[i] = std::sqrt(ss / (b >= 2 ? db - 1.0 : 1.0));
+        }
+    });
+    double total = 0.0;
+    for (double v : se) total += v;
+    const double sbar = total / static_cast<double>(n);
+    double ss = 0.0;
+    for (double v : se) ss += (v - sbar) * (v - sbar);
+    return std::sqrt(static_cast<double>(n - 1) / static_cast<double>(n) * ss);
+}
+
+}  // namespace quarnel::resample
