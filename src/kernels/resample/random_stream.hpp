@@ -22,6 +22,7 @@ inline constexpr std::uint64_t kStreamSeedMultiplier = 0x9E3779B97F4A7C15ULL;
 struct ResampleRng {
     u128 state;
     u128 inc;  // always odd
+    std::uint64_t next_u64();  // the same as next_u64(*this), for code written over any word source
 };
 
 inline std::uint64_t resample_seed(std::uint64_t base, std::uint64_t i) { return base * kStreamSeedMultiplier + i; }
@@ -48,16 +49,23 @@ inline std::uint64_t next_u64(ResampleRng& g) {
     return std::rotr(hi ^ lo, static_cast<int>(g.state >> 122));
 }
 
+inline std::uint64_t ResampleRng::next_u64() { return resample::next_u64(*this); }
+
 // The acceptance bound of uniform_index: outputs whose low product word lies above it are
 // drawn again, which makes every result in [0, n) equally likely.
 inline std::uint64_t index_zone(std::uint64_t n) { return (n << std::countl_zero(n)) - 1; }
 
-// Unbiased integer in [0, n), n >= 1. Rejected outputs are consumed.
-inline std::uint64_t uniform_index(ResampleRng& g, std::uint64_t n, std::uint64_t zone) {
+// Unbiased integer in [0, n), n >= 1, from any source of the stream's words (a generator,
+// or words made ahead). Rejected words are consumed.
+template <class Source>
+inline std::uint64_t uniform_index_from(Source& src, std::uint64_t n, std::uint64_t zone) {
     for (;;) {
-        const u128 m = u128{next_u64(g)} * n;
+        const u128 m = u128{src.next_u64()} * n;
         if (static_cast<std::uint64_t>(m) <= zone) return static_cast<std::uint64_t>(m >> 64);
     }
+}
+inline std::uint64_t uniform_index(ResampleRng& g, std::uint64_t n, std::uint64_t zone) {
+    return uniform_index_from(g, n, zone);
 }
 inline std::uint64_t uniform_index(ResampleRng& g, std::uint64_t n) { return uniform_index(g, n, index_zone(n)); }
 
@@ -65,12 +73,14 @@ inline std::uint64_t uniform_index(ResampleRng& g, std::uint64_t n) { return uni
 inline double uniform_unit(ResampleRng& g) { return static_cast<double>(next_u64(g) >> 11) * 0x1p-53; }
 
 // Fisher-Yates from the end; a buffer of 0 or 1 values draws nothing.
-template <class T>
-void shuffle_in_place(ResampleRng& g, T* buf, std::size_t len) {
+template <class Source, class T>
+void shuffle_from(Source& src, T* buf, std::size_t len) {
     for (std::size_t k = len; k > 1; --k) {
-        const std::size_t j = uniform_index(g, k);
+        const std::size_t j = uniform_index_from(src, k, index_zone(k));
         std::swap(buf[k - 1], buf[j]);
     }
 }
+template <class T>
+void shuffle_in_place(ResampleRng& g, T* buf, std::size_t len) { shuffle_from(g, buf, len); }
 
 }  // namespace quarnel::resample

@@ -1,37 +1,61 @@
 // Running sums of resamples drawn with replacement, several resamples at a time: each
-// resample keeps its own stream and its own in-order sums, and interleaving four of them
+// resample keeps its own stream and its own in-order sums, and interleaving eight of them
 // hides the latency of the generator step and of the additions without changing a bit.
+// Up to kColumnsLimit values, the eight streams' words are made ahead by the vector unit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "kernels/resample/random_stream.hpp"
+#include "kernels/resample/stream_lanes.hpp"
 
 namespace quarnel::resample {
 
+inline constexpr std::size_t kColumnsLimit = std::size_t{1} << 15;
+
 namespace detail {
-template <int K, bool kSquares, class Done>
-inline void sums_lanes(std::span<const double> x, std::uint64_t base, std::size_t first, Done& done) {
+template <int K, bool kSquares, class Source, class Done>
+inline void sums_lanes(std::span<const double> x, Source* src, std::size_t first, Done& done) {
     const std::size_t n = x.size();
     const std::uint64_t zone = index_zone(n);
     const double* xs = x.data();
-    ResampleRng g[K];
     double s1[K], s2[K];
     for (int l = 0; l < K; ++l) {
-        g[l] = seed_stream(resample_seed(base, first + l));
         s1[l] = 0.0;
         s2[l] = 0.0;
     }
     for (std::size_t k = 0; k < n; ++k) {
         for (int l = 0; l < K; ++l) {
-            const double v = xs[uniform_index(g[l], n, zone)];
+            const double v = xs[uniform_index_from(src[l], n, zone)];
             s1[l] += v;
             if constexpr (kSquares) s2[l] += v * v;
         }
     }
     for (int l = 0; l < K; ++l) done(first + l, s1[l], s2[l]);
+}
+
+// Runs body(sources, first, lanes) over [first, end) in groups of eight resamples whose
+// sources are readers of made-ahead columns, and singly (a plain generator) for the rest.
+template <class Body>
+inline void by_groups(std::size_t n, std::size_t draws, std::uint64_t base, std::size_t first, std::size_t end,
+                      Body&& body) {
+    std::size_t i = first;
+    if (n <= kColumnsLimit && end - first >= kLanes) {
+        ResampleColumns cols(words_for(draws, n));
+        for (; i + kLanes <= end; i += kLanes) {
+            cols.start(base, i);
+            ResampleColumns::Reader r[kLanes];
+            for (std::size_t l = 0; l < kLanes; ++l) r[l] = cols.reader(l);
+            body(r, i, std::integral_constant<int, static_cast<int>(kLanes)>{});
+        }
+    }
+    for (; i < end; ++i) {
+        ResampleRng g[1] = {seed_stream(resample_seed(base, i))};
+        body(g, i, std::integral_constant<int, 1>{});
+    }
 }
 }  // namespace detail
 
@@ -40,16 +64,10 @@ inline void sums_lanes(std::span<const double> x, std::uint64_t base, std::size_
 template <class Done>
 void for_each_resample_sums(std::span<const double> x, std::uint64_t base, std::size_t first, std::size_t end,
                             bool squares, Done&& done) {
-    constexpr int kLanes = 4;
-    std::size_t i = first;
-    for (; i + kLanes <= end; i += kLanes) {
-        if (squares) detail::sums_lanes<kLanes, true>(x, base, i, done);
-        else detail::sums_lanes<kLanes, false>(x, base, i, done);
-    }
-    for (; i < end; ++i) {
-        if (squares) detail::sums_lanes<1, true>(x, base, i, done);
-        else detail::sums_lanes<1, false>(x, base, i, done);
-    }
+    detail::by_groups(x.size(), x.size(), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
+        if (squares) detail::sums_lanes<decltype(lanes)::value, true>(x, src, i, done);
+        else detail::sums_lanes<decltype(lanes)::value, false>(x, src, i, done);
+    });
 }
 
 struct PairSums {
@@ -57,17 +75,15 @@ struct PairSums {
 };
 
 namespace detail {
-template <int K, class Done>
-inline void pair_lanes(std::span<const double> x, std::span<const double> y, std::uint64_t base, std::size_t first,
+template <int K, class Source, class Done>
+inline void pair_lanes(std::span<const double> x, std::span<const double> y, Source* src, std::size_t first,
                        Done& done) {
     const std::size_t n = x.size();
     const std::uint64_t zone = index_zone(n);
-    ResampleRng g[K];
     PairSums s[K];
-    for (int l = 0; l < K; ++l) g[l] = seed_stream(resample_seed(base, first + l));
     for (std::size_t k = 0; k < n; ++k) {
         for (int l = 0; l < K; ++l) {
-            const std::uint64_t j = uniform_index(g[l], n, zone);
+            const std::uint64_t j = uniform_index_from(src[l], n, zone);
             const double a = x[j], c = y[j];
             s[l].xy += a * c;
             s[l].xx += a * a;
@@ -84,10 +100,9 @@ inline void pair_lanes(std::span<const double> x, std::span<const double> y, std
 template <class Done>
 void for_each_resample_pairs(std::span<const double> x, std::span<const double> y, std::uint64_t base, std::size_t first,
                              std::size_t end, Done&& done) {
-    constexpr int kLanes = 4;
-    std::size_t i = first;
-    for (; i + kLanes <= end; i += kLanes) detail::pair_lanes<kLanes>(x, y, base, i, done);
-    for (; i < end; ++i) detail::pair_lanes<1>(x, y, base, i, done);
+    detail::by_groups(x.size(), x.size(), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
+        detail::pair_lanes<decltype(lanes)::value>(x, y, src, i, done);
+    });
 }
 
 }  // namespace quarnel::resample
