@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernels/resample/random_stream.hpp"
+#include "kernels/resample/stream_lanes.hpp"
 
 namespace quarnel::resample {
 namespace {
@@ -25,10 +26,10 @@ struct BlockDrawer {
     }
 
     template <class Emit>
-    std::uint64_t moving(ResampleRng& g, Emit&& emit) const {
+    std::uint64_t moving(SequentialStream& g, Emit&& emit) const {
         std::uint64_t count = 0, used = 0;
         for (;;) {
-            const std::uint64_t s = uniform_index(g, n, zone);
+            const std::uint64_t s = uniform_index_from(g, n, zone);
             const std::uint64_t e = len >= n - s ? n : s + len;  // cut at the end, no wrap
             emit(x.data() + s, e - s);
             count += e - s;
@@ -39,10 +40,10 @@ struct BlockDrawer {
     }
 
     template <class Emit>
-    std::uint64_t circular(ResampleRng& g, Emit&& emit) const {
+    std::uint64_t circular(SequentialStream& g, Emit&& emit) const {
         std::uint64_t count = 0, used = 0;
         for (;;) {
-            const std::uint64_t s = uniform_index(g, n, zone);
+            const std::uint64_t s = uniform_index_from(g, n, zone);
             ++used;
             // The block is len values from s, wrapping, trimmed to what the resample still needs.
             std::uint64_t take = std::min(len, n - count);
@@ -60,13 +61,13 @@ struct BlockDrawer {
     }
 
     template <class Emit>
-    std::uint64_t stationary(ResampleRng& g, Emit&& emit) const {
-        std::uint64_t j = uniform_index(g, n, zone), start = j;
+    std::uint64_t stationary(SequentialStream& g, Emit&& emit) const {
+        std::uint64_t j = uniform_index_from(g, n, zone), start = j;
         for (std::uint64_t k = 0; k < n; ++k) {
             // The value x[j] is taken; then the next position is chosen (also after the last).
-            if ((next_u64(g) >> 11) < p_bits) {
+            if ((g.next_u64() >> 11) < p_bits) {
                 emit(x.data() + start, j - start + 1);
-                j = uniform_index(g, n, zone);
+                j = uniform_index_from(g, n, zone);
                 start = j;
             } else if (++j == n) {
                 emit(x.data() + start, j - start);
@@ -79,7 +80,7 @@ struct BlockDrawer {
     }
 
     template <class Emit>
-    std::uint64_t draw(BlockScheme scheme, ResampleRng& g, Emit&& emit) const {
+    std::uint64_t draw(BlockScheme scheme, SequentialStream& g, Emit&& emit) const {
         switch (scheme) {
             case BlockScheme::Moving: return moving(g, emit);
             case BlockScheme::Circular: return circular(g, emit);
@@ -98,7 +99,7 @@ Interval block_bootstrap_mean_ci(std::span<const double> x, std::uint64_t block_
     for (double v : x) sum += v;
     const double mean = sum / static_cast<double>(n);
     const BlockDrawer drawer(x, block_len);
-    ResampleRng g = seed_stream(base);
+    SequentialStream g(seed_stream(base));
 
     // The stream is consumed strictly in resample order; the values of a group of resamples
     // are copied out first and then summed side by side, so that the in-order sums of

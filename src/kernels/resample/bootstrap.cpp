@@ -160,12 +160,13 @@ void resample_draws(std::span<const double> x, Stat stat, StdForm form, std::uin
         std::vector<std::uint32_t> counts(n);
         const std::uint32_t* rank = plan.rank.data();
         const std::uint64_t zone = index_zone(n);
-        for (std::size_t i = first; i < end; ++i) {
-            std::memset(counts.data(), 0, n * sizeof(std::uint32_t));
-            ResampleRng g = seed_stream(resample_seed(base, i));
-            for (std::size_t k = 0; k < n; ++k) ++counts[rank[uniform_index(g, n, zone)]];
-            draws[i] = plan.median(counts.data(), n);
-        }
+        detail::by_groups(n, words_for(n, n), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
+            for (int l = 0; l < decltype(lanes)::value; ++l) {
+                std::memset(counts.data(), 0, n * sizeof(std::uint32_t));
+                for (std::size_t k = 0; k < n; ++k) ++counts[rank[uniform_index_from(src[l], n, zone)]];
+                draws[i + l] = plan.median(counts.data(), n);
+            }
+        });
     });
 }
 
@@ -295,17 +296,18 @@ Interval bootstrap_t_interval(std::span<const double> x, double conf, std::uint6
     pooled(b, 2 * n, poll, [&](std::size_t first, std::size_t end) {
         std::vector<double> vals(n);
         const std::uint64_t zone = index_zone(n);
-        for (std::size_t i = first; i < end; ++i) {
-            ResampleRng g = seed_stream(resample_seed(base, i));
-            for (auto& v : vals) v = x[uniform_index(g, n, zone)];
-            double sum = 0.0;
-            for (double v : vals) sum += v;
-            const double m = sum / dn;
-            double sq = 0.0;
-            for (double v : vals) sq += (v - m) * (v - m);
-            const double se = std::sqrt(sq / m1) / root_n;
-            t[i] = se > 0.0 ? (m - mean) / se : kNaN;
-        }
+        detail::by_groups(n, words_for(n, n), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
+            for (int l = 0; l < decltype(lanes)::value; ++l) {
+                for (auto& v : vals) v = x[uniform_index_from(src[l], n, zone)];
+                double sum = 0.0;
+                for (double v : vals) sum += v;
+                const double m = sum / dn;
+                double sq = 0.0;
+                for (double v : vals) sq += (v - m) * (v - m);
+                const double se = std::sqrt(sq / m1) / root_n;
+                t[i + l] = se > 0.0 ? (m - mean) / se : kNaN;
+            }
+        });
     });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < b; ++i)
@@ -331,10 +333,10 @@ void bayesian_draws(std::span<const double> x, Stat stat, std::uint64_t base, st
     pooled(b, 4 * n, poll, [&](std::size_t first, std::size_t end) {
         std::vector<double> w(n);
         for (std::size_t i = first; i < end; ++i) {
-            ResampleRng g = seed_stream(resample_seed(base, i));
+            SequentialStream g(seed_stream(resample_seed(base, i)));
             double total = 0.0;
             for (auto& e : w) {
-                e = -std::log(std::max(uniform_unit(g), 1e-15));
+                e = -std::log(std::max(static_cast<double>(g.next_u64() >> 11) * 0x1p-53, 1e-15));
                 total += e;
             }
             if (!(total > 0.0)) {

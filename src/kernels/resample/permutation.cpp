@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "kernels/resample/random_stream.hpp"
+#include "kernels/resample/resample_sums.hpp"
 
 namespace quarnel::resample {
 namespace {
@@ -36,15 +37,17 @@ std::uint64_t count_extreme(const std::vector<double>& pristine, std::uint64_t b
                             Stat&& is_extreme) {
     std::atomic<std::uint64_t> total{0};
     const std::size_t len = pristine.size();
+    const std::size_t words = len <= kColumnsLimit ? words_for_shuffle(len) : 0;
     pooled(b, 2 * len, poll, [&](std::size_t first, std::size_t end) {
         std::vector<double> buf(len);
         std::uint64_t count = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            std::memcpy(buf.data(), pristine.data(), len * sizeof(double));
-            ResampleRng g = seed_stream(resample_seed(base, i));
-            shuffle_in_place(g, buf.data(), len);
-            count += is_extreme(buf.data());
-        }
+        detail::by_groups(len, words, base, first, end, [&](auto* src, std::size_t, auto lanes) {
+            for (int l = 0; l < decltype(lanes)::value; ++l) {
+                std::memcpy(buf.data(), pristine.data(), len * sizeof(double));
+                shuffle_from(src[l], buf.data(), len);
+                count += is_extreme(buf.data());
+            }
+        });
         total.fetch_add(count, std::memory_order_relaxed);
     });
     return total.load();
@@ -187,11 +190,11 @@ double jackknife_after_bootstrap_se_mean(std::span<const double> x, std::uint64_
         for (std::size_t i = first; i < end; ++i) {
             std::memcpy(sub.data(), x.data(), i * sizeof(double));
             std::memcpy(sub.data() + i, x.data() + i + 1, (m - i) * sizeof(double));
-            ResampleRng g = seed_stream(resample_seed(base, i));
+            SequentialStream g(seed_stream(resample_seed(base, i)));
             double total = 0.0;
             for (auto& mean : means) {
                 double s = 0.0;
-                for (std::size_t k = 0; k < m; ++k) s += sub[uniform_index(g, m, zone)];
+                for (std::size_t k = 0; k < m; ++k) s += sub[uniform_index_from(g, m, zone)];
                 mean = s / dm;
                 total += mean;
             }

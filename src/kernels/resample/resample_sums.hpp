@@ -38,13 +38,14 @@ inline void sums_lanes(std::span<const double> x, Source* src, std::size_t first
 }
 
 // Runs body(sources, first, lanes) over [first, end) in groups of eight resamples whose
-// sources are readers of made-ahead columns, and singly (a plain generator) for the rest.
+// sources are readers of made-ahead columns of `words` words (n <= kColumnsLimit), and
+// singly (a plain generator) for the rest.
 template <class Body>
-inline void by_groups(std::size_t n, std::size_t draws, std::uint64_t base, std::size_t first, std::size_t end,
+inline void by_groups(std::size_t n, std::size_t words, std::uint64_t base, std::size_t first, std::size_t end,
                       Body&& body) {
     std::size_t i = first;
     if (n <= kColumnsLimit && end - first >= kLanes) {
-        ResampleColumns cols(words_for(draws, n));
+        ResampleColumns cols(words);
         for (; i + kLanes <= end; i += kLanes) {
             cols.start(base, i);
             ResampleColumns::Reader r[kLanes];
@@ -64,7 +65,7 @@ inline void by_groups(std::size_t n, std::size_t draws, std::uint64_t base, std:
 template <class Done>
 void for_each_resample_sums(std::span<const double> x, std::uint64_t base, std::size_t first, std::size_t end,
                             bool squares, Done&& done) {
-    detail::by_groups(x.size(), x.size(), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
+    detail::by_groups(x.size(), words_for(x.size(), x.size()), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
         if (squares) detail::sums_lanes<decltype(lanes)::value, true>(x, src, i, done);
         else detail::sums_lanes<decltype(lanes)::value, false>(x, src, i, done);
     });
@@ -100,7 +101,7 @@ inline void pair_lanes(std::span<const double> x, std::span<const double> y, Sou
 template <class Done>
 void for_each_resample_pairs(std::span<const double> x, std::span<const double> y, std::uint64_t base, std::size_t first,
                              std::size_t end, Done&& done) {
-    detail::by_groups(x.size(), x.size(), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
+    detail::by_groups(x.size(), words_for(x.size(), x.size()), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
         detail::pair_lanes<decltype(lanes)::value>(x, y, src, i, done);
     });
 }

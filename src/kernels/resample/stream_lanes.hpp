@@ -83,12 +83,37 @@ private:
     StreamLanes lanes_;
 };
 
+// Two words at a time where the column allows: the first accepted one decides, without a
+// branch on each word's test (rejections come in no predictable pattern).
+inline std::uint64_t uniform_index_from(ResampleColumns::Reader& r, std::uint64_t n, std::uint64_t zone) {
+    if (r.end - r.p >= static_cast<std::ptrdiff_t>(2 * kLanes)) {
+        const u128 m0 = u128{r.p[0]} * n, m1 = u128{r.p[kLanes]} * n;
+        const bool ok0 = static_cast<std::uint64_t>(m0) <= zone, ok1 = static_cast<std::uint64_t>(m1) <= zone;
+        if (ok0 || ok1) {
+            r.p += ok0 ? kLanes : 2 * kLanes;
+            return ok0 ? static_cast<std::uint64_t>(m0 >> 64) : static_cast<std::uint64_t>(m1 >> 64);
+        }
+        r.p += 2 * kLanes;
+    }
+    for (;;) {
+        const u128 m = u128{r.next_u64()} * n;
+        if (static_cast<std::uint64_t>(m) <= zone) return static_cast<std::uint64_t>(m >> 64);
+    }
+}
+
 // Words a stream usually needs for `draws` uniform_index draws over n, with room for the
 // rejections; anything beyond is drawn one by one.
 inline std::size_t words_for(std::size_t draws, std::uint64_t n) {
     // Acceptance probability (zone + 1) / 2^64 is at least one half.
     const double accept = (static_cast<double>(index_zone(n)) + 1.0) * 0x1p-64;
     return static_cast<std::size_t>(static_cast<double>(draws) / accept * 1.02) + 16;
+}
+
+// The same for a shuffle of len values (one draw over k for every k = len .. 2).
+inline std::size_t words_for_shuffle(std::size_t len) {
+    double words = 0.0;
+    for (std::size_t k = len; k > 1; --k) words += 0x1p64 / (static_cast<double>(index_zone(k)) + 1.0);
+    return static_cast<std::size_t>(words * 1.02) + 16;
 }
 
 }  // namespace quarnel::resample
