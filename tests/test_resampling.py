@@ -398,22 +398,27 @@ THREAD_DIGEST = """
         q.bootstrap_se(x, "std", 2000, 1), q.bootstrap_bca_ci(x, "median", 2000, 0.9, 2),
         q.bootstrap_t_ci_mean(x, 2000, 0.9, 3), q.bayesian_bootstrap_ci(x, "median", 999, 0.9, 4),
         q.bootstrap_corr(x, y, 2000, 0.9, 5), q.permutation_mean_diff_test(x, y[:200], 3000, "less", 6),
-        q.permutation_corr_test(x, y, 3000, "greater", 7), q.jackknife_after_bootstrap_se_mean(x[:150], 50, 8))]
+        q.permutation_corr_test(x, y, 3000, "greater", 7), q.jackknife_after_bootstrap_se_mean(x[:150], 50, 8),
+        q.stationary_bootstrap_mean_ci(x, 7, 500, 0.9, 9), q.circular_block_bootstrap_mean_ci(x, 7, 500, 0.9, 9))]
     print(hashlib.sha256(b"".join(np.asarray(v, dtype=float).tobytes() for v in out)).hexdigest())
 """
 
 
-def _digest(threads):
+def _digest(threads, simd=None):
     env = dict(os.environ, QUARNEL_NUM_THREADS=str(threads), OMP_NUM_THREADS="1", OPENBLAS_NUM_THREADS="1")
+    env.pop("QUARNEL_SIMD", None)
+    if simd:
+        env["QUARNEL_SIMD"] = simd
     proc = subprocess.run([sys.executable, "-c", textwrap.dedent(THREAD_DIGEST)], env=env, capture_output=True,
                           text=True, timeout=300)
     assert proc.returncode == 0, proc.stderr
     return proc.stdout.strip()
 
 
-def test_results_do_not_depend_on_thread_count():
+def test_results_do_not_depend_on_thread_count_or_vector_unit():
     one = _digest(1)
     assert all(_digest(t) == one for t in (2, 3, 4))
+    assert _digest(2, "sse2") == one  # the generator's words made without the vector unit
 
 
 # ---------------------------------------------------------------- statistical agreement with peers

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "kernels/resample/random_stream.hpp"
 #include "kernels/resample/stream_lanes.hpp"
@@ -58,6 +59,30 @@ inline void by_groups(std::size_t n, std::size_t words, std::uint64_t base, std:
         body(g, i, std::integral_constant<int, 1>{});
     }
 }
+
+// Eight resamples in two phases: each lane's indices first (a tight loop per stream), then
+// the eight in-order sums side by side, so that no addition waits on the generator.
+template <bool kSquares, class Done>
+inline void sums_by_index(std::span<const double> x, ResampleColumns::Reader* src, std::size_t first,
+                          std::vector<std::uint32_t>& idx, Done& done) {
+    const std::size_t n = x.size();
+    const std::uint64_t zone = index_zone(n);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+        std::uint32_t* out = idx.data() + l * n;
+        ResampleColumns::Reader r = src[l];
+        for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::uint32_t>(uniform_index_from(r, n, zone));
+    }
+    const double* xs = x.data();
+    double s1[kLanes] = {}, s2[kLanes] = {};
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const double v = xs[idx[l * n + k]];
+            s1[l] += v;
+            if constexpr (kSquares) s2[l] += v * v;
+        }
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) done(first + l, s1[l], s2[l]);
+}
 }  // namespace detail
 
 // done(i, sum, sum of squares) for every resample i in [first, end): its n draws summed in
@@ -65,9 +90,17 @@ inline void by_groups(std::size_t n, std::size_t words, std::uint64_t base, std:
 template <class Done>
 void for_each_resample_sums(std::span<const double> x, std::uint64_t base, std::size_t first, std::size_t end,
                             bool squares, Done&& done) {
+    std::vector<std::uint32_t> idx;
     detail::by_groups(x.size(), words_for(x.size(), x.size()), base, first, end, [&](auto* src, std::size_t i, auto lanes) {
-        if (squares) detail::sums_lanes<decltype(lanes)::value, true>(x, src, i, done);
-        else detail::sums_lanes<decltype(lanes)::value, false>(x, src, i, done);
+        constexpr int k = decltype(lanes)::value;
+        if constexpr (k == static_cast<int>(kLanes)) {
+            if (idx.empty()) idx.resize(kLanes * x.size());
+            if (squares) detail::sums_by_index<true>(x, src, i, idx, done);
+            else detail::sums_by_index<false>(x, src, i, idx, done);
+        } else {
+            if (squares) detail::sums_lanes<k, true>(x, src, i, done);
+            else detail::sums_lanes<k, false>(x, src, i, done);
+        }
     });
 }
 
