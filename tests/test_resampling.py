@@ -365,6 +365,14 @@ def test_huge_resample_counts_raise_memory_error(call, b):
         call(b)
 
 
+@pytest.mark.parametrize("f", [q.permutation_mean_diff_test, q.permutation_corr_test])
+def test_permutation_counts_beyond_double_precision_are_refused(f):
+    x = np.arange(5.0)
+    for b in (2**53 + 1, 2**63 - 1, 2**64 - 1):
+        with pytest.raises(ValueError, match=r"^n_permutations must be at most 2\*\*53$"):
+            f(x, x + 1.0, b)
+
+
 def test_negative_counts_overflow():
     with pytest.raises(OverflowError):
         q.bootstrap_ci(np.ones(3), "mean", -1)

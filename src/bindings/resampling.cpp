@@ -230,6 +230,10 @@ PyObject* bootstrap_corr(const py::Args& args) {
 using PermutationKernel = rs::PermutationResult (*)(Slice, Slice, std::uint64_t, infer::Alternative, std::uint64_t,
                                                     const rs::Poll&);
 
+// Beyond 2**53 the p-value (c + 1) / (B + 1) cannot be formed in doubles (B + 1 rounds to B),
+// and no such run could finish: the count is refused instead of running for ever.
+constexpr std::uint64_t kMaxPermutations = std::uint64_t{1} << 53;
+
 template <PermutationKernel Kernel>
 PyObject* permutation_test(const py::Args& args) {
     const auto xv = args.vec(0), yv = args.vec(1);
@@ -237,6 +241,7 @@ PyObject* permutation_test(const py::Args& args) {
     const std::string_view alt_name = args.str(3);
     const std::uint64_t seed = seed_of(args, 4);
     const infer::Alternative alternative = py::unwrap(infer::parse_alternative(alt_name));
+    if (b > kMaxPermutations) py::raise_value_error("n_permutations must be at most 2**53");
     const Slice x = xv.slice(), y = yv.slice();
     const rs::PermutationResult r = Kernel(x, y, b, alternative, seed, kPoll);
     return py::make_tuple(py::to_float(r.statistic), py::to_float(r.p_value));
