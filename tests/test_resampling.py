@@ -335,6 +335,10 @@ def test_alternative_is_parsed_first(f):
 def test_nan_mean_difference_is_not_significant():
     x = np.array([1.0, np.nan, 3.0])
     assert same(q.permutation_mean_diff_test(x, np.arange(4.0), 50), (nan, nan))
+    # Degenerate inputs answer before any permutation, whatever the count asked for.
+    assert same(q.permutation_mean_diff_test(x, np.arange(4.0), 2**64 - 1), (nan, nan))
+    assert same(q.permutation_corr_test(np.ones(4), np.arange(4.0), 2**64 - 1), (nan, nan))
+    assert same(q.bootstrap_ci(np.array([]), "mean", 2**64 - 1), (nan,) * 3)
 
 
 def test_huge_block_length():
@@ -358,19 +362,13 @@ def test_huge_block_length():
     lambda b: q.bootstrap_corr(np.ones(3), np.ones(3), b),
     lambda b: q.jackknife_after_bootstrap_se_mean(np.ones(3), b),
     lambda b: q.stationary_bootstrap_mean_ci(np.ones(3), 2, b),
+    lambda b: q.permutation_mean_diff_test(np.ones(3), np.arange(2.0), b),
+    lambda b: q.permutation_corr_test(np.arange(3.0), np.arange(3.0) ** 2, b),
 ])
 @pytest.mark.parametrize("b", [2**63 - 1, 2**64 - 1])
 def test_huge_resample_counts_raise_memory_error(call, b):
     with pytest.raises(MemoryError, match="cannot allocate"):
         call(b)
-
-
-@pytest.mark.parametrize("f", [q.permutation_mean_diff_test, q.permutation_corr_test])
-def test_permutation_counts_beyond_double_precision_are_refused(f):
-    x = np.arange(5.0)
-    for b in (2**53 + 1, 2**63 - 1, 2**64 - 1):
-        with pytest.raises(ValueError, match=r"^n_permutations must be at most 2\*\*53$"):
-            f(x, x + 1.0, b)
 
 
 def test_negative_counts_overflow():

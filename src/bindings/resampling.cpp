@@ -3,6 +3,7 @@
 // (None means 0), so repeated calls agree bit for bit.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -227,24 +228,43 @@ PyObject* bootstrap_corr(const py::Args& args) {
 
 // ---------------------------------------------------------------- permutation tests, jackknife
 
-using PermutationKernel = rs::PermutationResult (*)(Slice, Slice, std::uint64_t, infer::Alternative, std::uint64_t,
-                                                    const rs::Poll&);
-
-// Beyond 2**53 the p-value (c + 1) / (B + 1) cannot be formed in doubles (B + 1 rounds to B),
-// and no such run could finish: the count is refused instead of running for ever.
-constexpr std::uint64_t kMaxPermutations = std::uint64_t{1} << 53;
-
-template <PermutationKernel Kernel>
-PyObject* permutation_test(const py::Args& args) {
+// Arguments of both permutation tests, converted in order; the direction is parsed first.
+struct PermutationArgs {
+    Slice x, y;
+    std::uint64_t b, seed;
+    infer::Alternative alternative;
+};
+PermutationArgs permutation_args(const py::Args& args) {
     const auto xv = args.vec(0), yv = args.vec(1);
     const std::uint64_t b = args.u64(2);
     const std::string_view alt_name = args.str(3);
     const std::uint64_t seed = seed_of(args, 4);
     const infer::Alternative alternative = py::unwrap(infer::parse_alternative(alt_name));
-    if (b > kMaxPermutations) py::raise_value_error("n_permutations must be at most 2**53");
-    const Slice x = xv.slice(), y = yv.slice();
-    const rs::PermutationResult r = Kernel(x, y, b, alternative, seed, kPoll);
-    return py::make_tuple(py::to_float(r.statistic), py::to_float(r.p_value));
+    return {xv.slice(), yv.slice(), b, seed, alternative};
+}
+
+constexpr const char* kPermuted = "permuted statistics (n_permutations too large)";
+
+PyObject* permutation_pair(double statistic, double p) { return py::make_tuple(py::to_float(statistic), py::to_float(p)); }
+
+PyObject* permutation_mean_diff_test(const py::Args& args) {
+    const PermutationArgs a = permutation_args(args);
+    if (a.b == 0 || a.x.empty() || a.y.empty()) return permutation_pair(kNaN, kNaN);
+    const double t = rs::observe_mean_diff(a.x, a.y).t;
+    if (t != t) return permutation_pair(t, kNaN);  // nothing can be as extreme as NaN
+    std::vector<double> permuted = buffer_of(a.b, kPermuted);
+    guarded(a.b, kPermuted, [&] { rs::permute_mean_diff(a.x, a.y, a.seed, permuted, kPoll); });
+    return permutation_pair(t, rs::permutation_p_value(rs::count_extreme(permuted, t, a.alternative), a.b));
+}
+
+PyObject* permutation_corr_test(const py::Args& args) {
+    const PermutationArgs a = permutation_args(args);
+    if (a.b == 0 || a.x.empty() || a.y.size() != a.x.size()) return permutation_pair(kNaN, kNaN);
+    const rs::CorrObserved obs = rs::observe_corr(a.x, a.y);
+    if (!std::isfinite(obs.r)) return permutation_pair(obs.r, kNaN);
+    std::vector<double> permuted = buffer_of(a.b, kPermuted);
+    guarded(a.b, kPermuted, [&] { rs::permute_corr(a.x, a.y, obs, a.seed, permuted, kPoll); });
+    return permutation_pair(obs.r, rs::permutation_p_value(rs::count_extreme(permuted, obs.r, a.alternative), a.b));
 }
 
 PyObject* influence_mean(const py::Args& args) { return py::array_from(rs::influence_mean(args.vec(0).slice())).release(); }
@@ -343,11 +363,11 @@ const py::FunctionDef kFunctions[] = {
         "stationary_bootstrap_mean_ci(x, block_len, n_resamples=1000, conf=0.95, random_state=None)",
         "Stationary bootstrap CI for the mean of a 1D time series (geometric block lengths with\n"
         "mean block_len). Returns (mean, lower, upper)."),
-    py::def<permutation_test<rs::permutation_corr>>(
+    py::def<permutation_corr_test>(
         "permutation_corr_test(x, y, n_permutations=1000, alternative=\"two-sided\", random_state=None)",
         "Permutation test for correlation - OPTIMIZED\n\n"
         "Returns (observed_corr, p_value); y is permuted against x."),
-    py::def<permutation_test<rs::permutation_mean_diff>>(
+    py::def<permutation_mean_diff_test>(
         "permutation_mean_diff_test(x, y, n_permutations=1000, alternative=\"two-sided\", random_state=None)",
         "Permutation test for mean difference - OPTIMIZED\n\n"
         "Returns (observed_diff, p_value), where diff = mean(x) - mean(y)"),

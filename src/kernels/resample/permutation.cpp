@@ -1,6 +1,5 @@
 #include "kernels/resample/permutation.hpp"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,54 +29,54 @@ double sum_of(const double* v, std::size_t n) {
     return s;
 }
 
-// Counts the permutations whose statistic `stat(buffer)` is extreme; each task restores its
-// buffer from the pristine copy and shuffles it with its own stream.
+// Each task restores its buffer from the pristine copy, shuffles it with its own stream and
+// writes stat(buffer) to the permutation's slot.
 template <class Stat>
-std::uint64_t count_extreme(const std::vector<double>& pristine, std::uint64_t b, std::uint64_t base, const Poll& poll,
-                            Stat&& is_extreme) {
-    std::atomic<std::uint64_t> total{0};
+void permuted_stats(const std::vector<double>& pristine, std::uint64_t base, std::span<double> out, const Poll& poll,
+                    Stat&& stat) {
     const std::size_t len = pristine.size();
     const std::size_t words = len <= kColumnsLimit ? words_for_shuffle(len) : 0;
-    pooled(b, 2 * len, poll, [&](std::size_t first, std::size_t end) {
+    pooled(out.size(), 2 * len, poll, [&](std::size_t first, std::size_t end) {
         std::vector<double> buf(len);
-        std::uint64_t count = 0;
-        detail::by_groups(len, words, base, first, end, [&](auto* src, std::size_t, auto lanes) {
+        detail::by_groups(len, words, base, first, end, [&](auto* src, std::size_t i, auto lanes) {
             for (int l = 0; l < decltype(lanes)::value; ++l) {
                 std::memcpy(buf.data(), pristine.data(), len * sizeof(double));
                 shuffle_from(src[l], buf.data(), len);
-                count += is_extreme(buf.data());
+                out[i + l] = stat(buf.data());
             }
         });
-        total.fetch_add(count, std::memory_order_relaxed);
     });
-    return total.load();
-}
-
-double p_value(std::uint64_t count, std::uint64_t b) {
-    return (static_cast<double>(count) + 1.0) / (static_cast<double>(b) + 1.0);
 }
 
 }  // namespace
 
-PermutationResult permutation_mean_diff(std::span<const double> x, std::span<const double> y, std::uint64_t b,
-                                        infer::Alternative alternative, std::uint64_t base, const Poll& poll) {
-    const std::size_t nx = x.size(), ny = y.size();
-    if (b == 0 || nx == 0 || ny == 0) return {kNaN, kNaN};
-    const double dx = static_cast<double>(nx), dy = static_cast<double>(ny);
-    const double t = sum_of(x.data(), nx) / dx - sum_of(y.data(), ny) / dy;
-    if (t != t) return {t, kNaN};
-    std::vector<double> pooled_data(x.begin(), x.end());
-    pooled_data.insert(pooled_data.end(), y.begin(), y.end());
-    const std::uint64_t c = count_extreme(pooled_data, b, base, poll, [&](const double* v) {
-        return extreme(alternative, sum_of(v, nx) / dx - sum_of(v + nx, ny) / dy, t);
-    });
-    return {t, p_value(c, b)};
+std::uint64_t count_extreme(std::span<const double> permuted, double observed, infer::Alternative alternative) {
+    std::uint64_t c = 0;
+    for (double v : permuted) c += extreme(alternative, v, observed);
+    return c;
 }
 
-PermutationResult permutation_corr(std::span<const double> x, std::span<const double> y, std::uint64_t b,
-                                   infer::Alternative alternative, std::uint64_t base, const Poll& poll) {
+double permutation_p_value(std::uint64_t count, std::uint64_t b) {
+    return (static_cast<double>(count) + 1.0) / (static_cast<double>(b) + 1.0);
+}
+
+MeanDiffObserved observe_mean_diff(std::span<const double> x, std::span<const double> y) {
+    return {sum_of(x.data(), x.size()) / static_cast<double>(x.size()) -
+            sum_of(y.data(), y.size()) / static_cast<double>(y.size())};
+}
+
+void permute_mean_diff(std::span<const double> x, std::span<const double> y, std::uint64_t base,
+                       std::span<double> permuted, const Poll& poll) {
+    const std::size_t nx = x.size(), ny = y.size();
+    const double dx = static_cast<double>(nx), dy = static_cast<double>(ny);
+    std::vector<double> pooled_data(x.begin(), x.end());
+    pooled_data.insert(pooled_data.end(), y.begin(), y.end());
+    permuted_stats(pooled_data, base, permuted, poll,
+                   [&](const double* v) { return sum_of(v, nx) / dx - sum_of(v + nx, ny) / dy; });
+}
+
+CorrObserved observe_corr(std::span<const double> x, std::span<const double> y) {
     const std::size_t n = x.size();
-    if (b == 0 || n == 0 || y.size() != n) return {kNaN, kNaN};
     const double dn = static_cast<double>(n);
     double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -90,10 +89,16 @@ PermutationResult permutation_corr(std::span<const double> x, std::span<const do
     const double mx = sx / dn, my = sy / dn;
     const double vx = sxx / dn - mx * mx, vy = syy / dn - my * my;
     const double r = (vx <= 0.0 || vy <= 0.0) ? kNaN : (sxy / dn - my * mx) / std::sqrt(vy * vx);
-    if (!std::isfinite(r)) return {r, kNaN};
+    return {r, mx, vx};
+}
+
+void permute_corr(std::span<const double> x, std::span<const double> y, const CorrObserved& obs, std::uint64_t base,
+                  std::span<double> permuted, const Poll& poll) {
+    const std::size_t n = x.size();
+    const double dn = static_cast<double>(n), mx = obs.mean_x, vx = obs.var_x;
     const std::vector<double> pristine(y.begin(), y.end());
     const double* xs = x.data();
-    const std::uint64_t c = count_extreme(pristine, b, base, poll, [&](const double* v) {
+    permuted_stats(pristine, base, permuted, poll, [&](const double* v) {
         double s = 0.0, ss = 0.0, sp = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             s += v[i];
@@ -102,11 +107,10 @@ PermutationResult permutation_corr(std::span<const double> x, std::span<const do
         }
         const double m = s / dn;
         const double var = ss / dn - m * m;
-        if (vx <= 0.0 || var <= 0.0) return false;
+        if (vx <= 0.0 || var <= 0.0) return kNaN;
         const double rp = (sp / dn - m * mx) / std::sqrt(vx * var);
-        return std::isfinite(rp) && extreme(alternative, rp, r);
+        return std::isfinite(rp) ? rp : kNaN;
     });
-    return {r, p_value(c, b)};
 }
 
 std::vector<double> influence_mean(std::span<const double> x) {
