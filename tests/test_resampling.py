@@ -136,6 +136,8 @@ def test_bootstrap_t_and_corr_match_model(name):
 def test_bayesian_bootstrap_matches_model(name, stat):
     x = DATA[name]
     assert same(q.bayesian_bootstrap_ci(x, stat, 30, 0.9, 2), ref.bayesian(x, stat, 30, 0.9, 2))
+    long = np.tile(x, 12)  # resamples of several hundred words
+    assert same(q.bayesian_bootstrap_ci(long, stat, 3, 0.5, 2), ref.bayesian(long, stat, 3, 0.5, 2))
 
 
 @pytest.mark.parametrize("alternative", ["two-sided", "less", "greater", "two_sided"])
@@ -150,6 +152,8 @@ def test_permutation_tests_match_model(alternative):
 def test_jackknife_after_bootstrap_matches_model():
     x = DATA["normal"][:9]
     assert same(q.jackknife_after_bootstrap_se_mean(x, 7, 5), ref.jab(x, 7, 5))
+    x = DATA["normal"][:12]  # long streams: 440 words each
+    assert same(q.jackknife_after_bootstrap_se_mean(x, 40, 6), ref.jab(x, 40, 6))
     assert q.jackknife_after_bootstrap_se_mean(x, 1) == 0.0
 
 

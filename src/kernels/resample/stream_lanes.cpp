@@ -95,26 +95,28 @@ void jump(u128 mult, u128 inc, std::size_t k, u128& mult_k, u128& inc_k) {
 constexpr std::size_t kSequentialSteps = 64;
 }  // namespace
 
-SequentialStream::SequentialStream(const ResampleRng& g) : buf_(kSequentialSteps * kLanes), pos_(0) {
-    // Word t of the stream is the output of state t + 1. Lane l starts at state l + 1 and
-    // jumps eight states per fill step, so fill step k writes words 8k + 8 .. 8k + 15 in order;
-    // words 0 .. 7 come from the starting states themselves and wait at the end of the buffer.
-    u128 m8, c8;
-    jump(kStreamMultiplier, g.inc, kLanes, m8, c8);
-    lanes_.mult = m8;
-    u128 state = g.state;
-    for (std::size_t l = 0; l < kLanes; ++l) {
-        state = state * kStreamMultiplier + g.inc;
-        lanes_.set(l, ResampleRng{state, c8});
-        const auto hi = static_cast<std::uint64_t>(state >> 64), lo = static_cast<std::uint64_t>(state);
-        buf_[buf_.size() - kLanes + l] = std::rotr(hi ^ lo, static_cast<int>(state >> 122));
+std::uint64_t SequentialStream::refill() {
+    if (buf_.empty()) {
+        // Word t from here on is the output of state t + 1 (state 0 = g_). Lane l starts at
+        // state l + 1 and jumps eight states per fill step, so fill step k writes words
+        // 8k + 8 .. 8k + 15 in order; words 0 .. 7 come from the starting states themselves.
+        buf_.resize(kSequentialSteps * kLanes);
+        u128 m8, c8;
+        jump(kStreamMultiplier, g_.inc, kLanes, m8, c8);
+        lanes_.mult = m8;
+        u128 state = g_.state;
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            state = state * kStreamMultiplier + g_.inc;
+            lanes_.set(l, ResampleRng{state, c8});
+            const auto hi = static_cast<std::uint64_t>(state >> 64), lo = static_cast<std::uint64_t>(state);
+            buf_[buf_.size() - kLanes + l] = std::rotr(hi ^ lo, static_cast<int>(state >> 122));
+        }
+        pos_ = buf_.size() - kLanes;
+        return buf_[pos_++];
     }
-    pos_ = buf_.size() - kLanes;
-}
-
-void SequentialStream::refill() {
     lanes_.fill(kSequentialSteps, buf_.data());
     pos_ = 0;
+    return buf_[pos_++];
 }
 
 }  // namespace quarnel::resample

@@ -31,21 +31,28 @@ struct StreamLanes {
     void fill(std::size_t steps, std::uint64_t* out);
 };
 
-// One stream read in order, its outputs made eight at a time: lane l holds the state that
-// produces output l of each group of eight, and every lane jumps eight steps per fill step.
+// One stream read in order. Its first words come straight from the generator (short uses
+// pay nothing more); after that they are made eight at a time: lane l holds the state that
+// produces word l of each group of eight, and every lane jumps eight states per fill step.
 class SequentialStream {
 public:
-    explicit SequentialStream(const ResampleRng& g);
+    explicit SequentialStream(const ResampleRng& g) : g_(g) {}
     std::uint64_t next_u64() {
-        if (pos_ == buf_.size()) refill();
-        return buf_[pos_++];
+        if (pos_ < buf_.size()) return buf_[pos_++];
+        if (direct_ > 0) {
+            --direct_;
+            return resample::next_u64(g_);
+        }
+        return refill();
     }
 
 private:
-    void refill();
+    std::uint64_t refill();
+    ResampleRng g_;
     StreamLanes lanes_;
     std::vector<std::uint64_t> buf_;
-    std::size_t pos_;
+    std::size_t pos_ = 0;
+    std::size_t direct_ = 256;
 };
 
 // Outputs of eight per-resample streams made ahead: column l holds the first words of the
