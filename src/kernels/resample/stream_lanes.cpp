@@ -22,6 +22,8 @@ void fill_scalar(StreamLanes& s, std::size_t steps, std::uint64_t* out) {
     for (std::size_t l = 0; l < kLanes; ++l) s.set(l, g[l]);
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"  // the intrinsics' own placeholder operands
 #pragma GCC push_options
 #pragma GCC target("avx512f")
 // 128-bit state * multiplier + increment, modulo 2^128, on eight lanes with 32-bit partial
@@ -62,6 +64,7 @@ void fill_avx512(StreamLanes& s, std::size_t steps, std::uint64_t* out) {
     _mm512_storeu_si512(s.s_hi, hi);
 }
 #pragma GCC pop_options
+#pragma GCC diagnostic pop
 
 using Fill = void (*)(StreamLanes&, std::size_t, std::uint64_t*);
 
