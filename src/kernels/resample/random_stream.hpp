@@ -72,11 +72,17 @@ inline std::uint64_t uniform_index(ResampleRng& g, std::uint64_t n) { return uni
 // 53 random bits in [0, 1); exactly 0 is possible.
 inline double uniform_unit(ResampleRng& g) { return static_cast<double>(next_u64(g) >> 11) * 0x1p-53; }
 
+// The draw of a shuffle step; sources with a cheaper way for changing ranges overload it.
+template <class Source>
+inline std::uint64_t shuffle_index(Source& src, std::uint64_t n, std::uint64_t zone) {
+    return uniform_index_from(src, n, zone);
+}
+
 // Fisher-Yates from the end; a buffer of 0 or 1 values draws nothing.
 template <class Source, class T>
 void shuffle_from(Source& src, T* buf, std::size_t len) {
     for (std::size_t k = len; k > 1; --k) {
-        const std::size_t j = uniform_index_from(src, k, index_zone(k));
+        const std::size_t j = shuffle_index(src, k, index_zone(k));
         std::swap(buf[k - 1], buf[j]);
     }
 }

@@ -91,8 +91,9 @@ private:
 };
 
 // Two words at a time where the column allows: the first accepted one decides, without a
-// branch on each word's test (rejections come in no predictable pattern).
-inline std::uint64_t uniform_index_from(ResampleColumns::Reader& r, std::uint64_t n, std::uint64_t zone) {
+// branch on each word's test. It pays where rejections are frequent and unpredictable (the
+// shrinking ranges of a shuffle); for one fixed range the plain rule is cheaper.
+inline std::uint64_t uniform_index_paired(ResampleColumns::Reader& r, std::uint64_t n, std::uint64_t zone) {
     if (r.end - r.p >= static_cast<std::ptrdiff_t>(2 * kLanes)) {
         const u128 m0 = u128{r.p[0]} * n, m1 = u128{r.p[kLanes]} * n;
         const bool ok0 = static_cast<std::uint64_t>(m0) <= zone, ok1 = static_cast<std::uint64_t>(m1) <= zone;
@@ -106,6 +107,10 @@ inline std::uint64_t uniform_index_from(ResampleColumns::Reader& r, std::uint64_
         const u128 m = u128{r.next_u64()} * n;
         if (static_cast<std::uint64_t>(m) <= zone) return static_cast<std::uint64_t>(m >> 64);
     }
+}
+
+inline std::uint64_t shuffle_index(ResampleColumns::Reader& r, std::uint64_t n, std::uint64_t zone) {
+    return uniform_index_paired(r, n, zone);
 }
 
 // Words a stream usually needs for `draws` uniform_index draws over n, with room for the
