@@ -1,5 +1,6 @@
 #include "kernels/resample/permutation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,20 @@ double sum_of(const double* v, std::size_t n) {
     double s = 0.0;
     for (std::size_t i = 0; i < n; ++i) s += v[i];
     return s;
+}
+
+// Two in-order sums in one loop, so that their addition chains overlap.
+void sums_of_two(const double* a, std::size_t na, const double* b, std::size_t nb, double& sa, double& sb) {
+    double s = 0.0, t = 0.0;
+    const std::size_t common = std::min(na, nb);
+    for (std::size_t i = 0; i < common; ++i) {
+        s += a[i];
+        t += b[i];
+    }
+    for (std::size_t i = common; i < na; ++i) s += a[i];
+    for (std::size_t i = common; i < nb; ++i) t += b[i];
+    sa = s;
+    sb = t;
 }
 
 // Each task restores its buffer from the pristine copy, shuffles it with its own stream and
@@ -71,8 +86,11 @@ void permute_mean_diff(std::span<const double> x, std::span<const double> y, std
     const double dx = static_cast<double>(nx), dy = static_cast<double>(ny);
     std::vector<double> pooled_data(x.begin(), x.end());
     pooled_data.insert(pooled_data.end(), y.begin(), y.end());
-    permuted_stats(pooled_data, base, permuted, poll,
-                   [&](const double* v) { return sum_of(v, nx) / dx - sum_of(v + nx, ny) / dy; });
+    permuted_stats(pooled_data, base, permuted, poll, [&](const double* v) {
+        double sx, sy;
+        sums_of_two(v, nx, v + nx, ny, sx, sy);
+        return sx / dx - sy / dy;
+    });
 }
 
 CorrObserved observe_corr(std::span<const double> x, std::span<const double> y) {
