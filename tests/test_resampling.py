@@ -293,9 +293,7 @@ def test_repeat_calls_and_default_seed():
 
 def test_nan_draws_sort_last():
     # Draws touching the NaN are NaN and go last: the lower bound stays a number.
-    x = np.array([1.0, 2.0, np.nan, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0, 16.0, 17.0, 18.0,
-                  19.0, 20.0, 21.0, 22.0, 23.0, 24.0, 25.0, 26.0, 27.0, 28.0, 29.0, 30.0, 31.0, 32.0, 33.0, 34.0, 35.0])
-    x = x[:5]
+    x = np.array([1.0, 2.0, np.nan, 4.0, 5.0])
     est, lo, hi, d = q.bootstrap_ci_with_draws(x, "mean", 200, 0.5)
     s = ref.sort_nan_last(d.tolist())
     assert same((lo, hi), (s[50], s[150]))

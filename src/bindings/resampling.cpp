@@ -3,6 +3,7 @@
 // (None means 0), so repeated calls agree bit for bit.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
