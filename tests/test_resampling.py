@@ -116,6 +116,13 @@ def test_percentile_bootstrap_matches_model(name, stat):
         assert same(q.bootstrap_mean(x, 40, 7), est)
 
 
+def test_long_samples_take_the_one_stream_at_a_time_path():
+    # Above 2**15 values the words are not made ahead; nine resamples cover a group and a rest.
+    x = np.random.default_rng(9).normal(size=2**15 + 7)
+    for stat in ("mean", "median"):
+        assert same(q.bootstrap_ci_with_draws(x, stat, 9, 0.9, 3)[3], ref.draws(x, stat, 9, 3))
+
+
 @pytest.mark.parametrize("name", DATA_IDS)
 @pytest.mark.parametrize("stat", ["mean", "median", "std"])
 def test_bca_matches_model(name, stat):
