@@ -20,5 +20,6 @@ extern const py::FamilyTable kInferenceGof;  // inference_gof.cpp: Kolmogorov-Sm
 extern const py::FamilyTable kDistributions, kContingency;  // distributions.cpp (laws), contingency.cpp (chi2, proportions, odds ratio, p_adjust)
 extern const py::FamilyTable kTimeseriesAcf;       // timeseries_acf.cpp: ACF, ACVF, CCF, PACF variants
 extern const py::FamilyTable kTimeseriesSpectral;  // timeseries_spectral.cpp: periodogram, Welch, features
+extern const py::FamilyTable kResampling;    // resampling.cpp: bootstrap, permutation tests, jackknife, blocks
 
 }  // namespace quarnel::bindings

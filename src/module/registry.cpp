@@ -62,6 +62,7 @@ const FamilyTable kFamilies[] = {
     bindings::kInferenceGof,
     bindings::kDistributions, bindings::kContingency,
     bindings::kTimeseriesAcf, bindings::kTimeseriesSpectral,
+    bindings::kRollingOrder, bindings::kResampling,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};
