@@ -15,5 +15,6 @@ extern const py::FamilyTable kRollingBasic;  // rolling_basic.cpp: running mean/
 extern const py::FamilyTable kRollingMulti;  // rolling_multi.cpp: the fused multi-statistic engine
 extern const py::FamilyTable kRollingPairs;  // rolling_pairs.cpp: rolling cov/corr/beta/linreg, autocorrelation
 extern const py::FamilyTable kRollingOrder;  // rolling_order.cpp: min/max/range, cv, counts, median
+extern const py::FamilyTable kTimeseriesDiagnostics, kTimeseriesStationarity;  // timeseries_{diagnostics,stationarity}.cpp
 
 }  // namespace quarnel::bindings

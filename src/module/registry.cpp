@@ -58,6 +58,7 @@ const FamilyTable kFamilies[] = {
     bindings::kDescriptive, bindings::kRobust,        bindings::kTransforms,    bindings::kRobustModel,
     bindings::kMatrix,      bindings::kRollingBasic,  bindings::kRollingMulti,  bindings::kRollingPairs,
     bindings::kRollingOrder,
+    bindings::kTimeseriesDiagnostics, bindings::kTimeseriesStationarity,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};

@@ -1,0 +1,34 @@
+// What the residual and unit-root tests share: sums of lagged products (the building block
+// of every portmanteau statistic, long-run variance and autocorrelation), the centred series,
+// the (statistic, p-value) pair and the two-sided normal p-value.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace quarnel::tsa {
+
+struct TestResult {
+    double statistic;
+    double pvalue;
+};
+
+// 2 * (1 - Phi(|z|)) with Phi(|z|) = 0.5 * erfc(-|z| / sqrt 2); NaN stays NaN.
+double two_sided_normal_p(double z);
+
+// Phi(v) = 0.5 * erfc(-v / sqrt 2): NaN gives NaN, +inf 1, -inf 0.
+double normal_cdf_erfc(double v);
+
+// out[j] = sum_{t=0}^{n-1-k} d[t+k] * d[t] for k = first + j, each sum accumulated in ascending
+// t. Requires first + out.size() <= d.size(). The lags run as independent accumulators side by
+// side, so each sum keeps its own order while the loop vectorises across lags.
+void lag_products(std::span<const double> d, std::size_t first, std::span<double> out);
+
+// x - mean(x), the mean being the left-to-right sum divided by n.
+std::vector<double> centred(std::span<const double> x);
+
+// Left-to-right sum.
+double plain_sum(std::span<const double> x);
+
+}  // namespace quarnel::tsa

@@ -1,0 +1,332 @@
+#include "kernels/tsa/stationarity.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "kernels/common/simd.hpp"
+#include "platform/dense_lu.hpp"
+
+namespace quarnel::tsa {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLevel = 0.05;
+
+// ADF without augmenting lags and with a constant, as the convenience tests run it.
+TestResult plain_adf(std::span<const double> x) { return adf_test(x, "c", std::nullopt).value(); }
+
+std::uint64_t saturating_ceil(double v) {
+    if (!(v > 0.0)) return 0;
+    const double c = std::ceil(v);
+    if (c >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(c);
+}
+
+double za_pvalue(double stat) {
+    if (stat < -5.57) return 0.01;
+    if (stat < -5.08) return 0.05;
+    if (stat < -4.82) return 0.10;
+    return 0.15;
+}
+
+}  // namespace
+
+Expected<TestResult> pp_test(std::span<const double> x, std::string_view regression) {
+    const Expected<std::string_view> name = normalize_reg(regression);
+    if (!name.ok()) return kernel_error(name.error());
+    const auto fit = df_ols(x, name.value(), 0);
+    if (!fit) return TestResult{kNaN, kNaN};
+    const std::vector<double>& e = fit->residuals;
+    const std::size_t rows = e.size();
+    if (rows <= 1) return TestResult{kNaN, kNaN};
+    const double dt = static_cast<double>(rows);
+    std::uint64_t trunc = saturating_ceil(12.0 * std::pow(dt / 100.0, 0.25));
+    if (trunc == 0) trunc = 1;
+    const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(rows - 1, trunc));
+    std::vector<double> sums(m + 1);
+    lag_products(e, 0, sums);
+    const double gamma0 = sums[0] / dt;
+    double lambda2 = gamma0;
+    const double m1 = static_cast<double>(m + 1);
+    for (std::size_t j = 1; j <= m; ++j) lambda2 += (1.0 - static_cast<double>(j) / m1) * 2.0 * (sums[j] / dt);
+    if (!(fit->sigma > 0.0) || !(gamma0 > 0.0) || !(lambda2 > 0.0)) return TestResult{kNaN, kNaN};
+    const double z = fit->t_stat * std::sqrt(gamma0 / lambda2) -
+                     fit->se * ((lambda2 - gamma0) * dt) / (fit->sigma * (2.0 * std::sqrt(lambda2)));
+    return TestResult{z, adf_pvalue(z, name.value())};
+}
+
+namespace {
+
+// Zivot-Andrews candidates are fitted kLanes at a time: the columns that do not depend on the
+// break (1, t, y_{t-1}, the lagged differences) have their cross products summed once, and the
+// break columns DU and DT of several candidates, and their residual sums of squares, run as
+// independent accumulators side by side. Each sum still runs over the rows in ascending order
+// with exactly the products of the full design (a zero DU or DT adds an exact zero), so every
+// candidate's normal equations are bit for bit those of a fresh fit.
+constexpr std::size_t kLanes = 8;
+
+struct ZaDesign {
+    std::size_t p, rows, nb, k;   // lags, regression rows, break-free columns, all columns
+    std::vector<double> base;     // rows x nb, row-major: 1, t, y_{t-1}, dy_{t-1} .. dy_{t-p}
+    std::vector<double> resp;     // dy_t
+    std::vector<double> const_xtx;  // nb x nb
+    std::vector<double> const_xty;  // nb
+    std::size_t full_index(std::size_t b) const { return b < 2 ? b : b + 2; }
+    std::size_t first_t() const { return p + 1; }
+};
+
+struct LaneSums {
+    std::array<double, kLanes> duu{}, dut{}, dtt{}, r_du{}, r_dt{};
+    std::vector<std::array<double, kLanes>> du, dt;  // per break-free column
+};
+
+QUARNEL_VECTOR_CLONES
+void break_sums(const ZaDesign& d, const std::array<double, kLanes>& tb, std::size_t from_row, LaneSums& s) {
+    const std::size_t nb = d.nb;
+    for (std::size_t i = from_row; i < d.rows; ++i) {
+        const double t = static_cast<double>(i + d.first_t());
+        const double* xb = d.base.data() + i * nb;
+        const double r = d.resp[i];
+        std::array<double, kLanes> du, dt;
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const bool on = t > tb[l];
+            du[l] = on ? 1.0 : 0.0;
+            dt[l] = on ? t - tb[l] : 0.0;
+        }
+        for (std::size_t b = 0; b < nb; ++b) {
+            const double x = xb[b];
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                s.du[b][l] += du[l] * x;
+                s.dt[b][l] += dt[l] * x;
+            }
+        }
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            s.duu[l] += du[l] * du[l];
+            s.dut[l] += du[l] * dt[l];
+            s.dtt[l] += dt[l] * dt[l];
+            s.r_du[l] += du[l] * r;
+            s.r_dt[l] += dt[l] * r;
+        }
+    }
+}
+
+// Residual sums of squares of kLanes fits; beta[j][l] is coefficient j of lane l.
+QUARNEL_VECTOR_CLONES
+void lane_ssr(const ZaDesign& d, const std::array<double, kLanes>& tb,
+              const std::vector<std::array<double, kLanes>>& beta, std::array<double, kLanes>& ssr) {
+    const std::size_t nb = d.nb;
+    ssr.fill(0.0);
+    for (std::size_t i = 0; i < d.rows; ++i) {
+        const double t = static_cast<double>(i + d.first_t());
+        const double* xb = d.base.data() + i * nb;
+        std::array<double, kLanes> f;
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const bool on = t > tb[l];
+            const double du = on ? 1.0 : 0.0;
+            const double dt = on ? t - tb[l] : 0.0;
+            f[l] = 0.0;
+            f[l] += xb[0] * beta[0][l];
+            f[l] += xb[1] * beta[1][l];
+            f[l] += du * beta[2][l];
+            f[l] += dt * beta[3][l];
+        }
+        for (std::size_t b = 2; b < nb; ++b) {
+            const double x = xb[b];
+            for (std::size_t l = 0; l < kLanes; ++l) f[l] += x * beta[b + 2][l];
+        }
+        const double r = d.resp[i];
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const double e = r - f[l];
+            ssr[l] += e * e;
+        }
+    }
+}
+
+}  // namespace
+
+ZivotAndrewsResult zivot_andrews_test(std::span<const double> x, std::optional<std::uint64_t> max_lag) {
+    constexpr ZivotAndrewsResult kUnusable{kNaN, 0, kNaN};
+    const std::size_t n = x.size();
+    if (n < 20) return kUnusable;
+    const std::uint64_t p64 =
+        max_lag ? *max_lag : std::min<std::uint64_t>(12, std::max<std::uint64_t>(1, saturating_floor(std::sqrt(static_cast<double>(n)))));
+    // n <= p + 5 without forming p + 5.
+    if (p64 >= n - 5) return kUnusable;
+    const std::size_t p = static_cast<std::size_t>(p64);
+    const std::size_t u = static_cast<std::size_t>(std::floor(0.15 * static_cast<double>(n)));
+    if (n - u <= p + u + 2) return kUnusable;
+    const ZivotAndrewsResult kNoFit{kNaN, u, kNaN};
+    for (double v : x)
+        if (!std::isfinite(v)) return kNoFit;  // every candidate's moments would be NaN or infinite
+
+    ZaDesign d;
+    d.p = p;
+    d.rows = n - p - 1;
+    d.k = p + 5;
+    d.nb = p + 3;
+    if (d.rows <= d.k) return kNoFit;  // T - k <= 0 for every candidate
+    const std::size_t nb = d.nb, k = d.k;
+    d.base.resize(d.rows * nb);
+    d.resp.resize(d.rows);
+    for (std::size_t i = 0; i < d.rows; ++i) {
+        const std::size_t t = i + p + 1;
+        double* row = d.base.data() + i * nb;
+        row[0] = 1.0;
+        row[1] = static_cast<double>(t);
+        row[2] = x[t - 1];
+        for (std::size_t j = 1; j <= p; ++j) row[2 + j] = x[t - j] - x[t - j - 1];
+        d.resp[i] = x[t] - x[t - 1];
+    }
+    d.const_xtx.assign(nb * nb, 0.0);
+    d.const_xty.assign(nb, 0.0);
+    for (std::size_t i = 0; i < d.rows; ++i) {
+        const double* row = d.base.data() + i * nb;
+        for (std::size_t a = 0; a < nb; ++a) {
+            const double xa = row[a];
+            for (std::size_t b = a; b < nb; ++b) d.const_xtx[a * nb + b] += xa * row[b];
+            d.const_xty[a] += xa * d.resp[i];
+        }
+    }
+
+    // A break at or before the first regression row makes DU or DT a combination of the
+    // intercept and the trend: singular in exact arithmetic, so those candidates are skipped
+    // rather than left to a rounding-sized pivot.
+    const std::size_t first_tb = std::max(u, p + 2);
+    const std::size_t end_tb = n - u;  // exclusive
+    const double dof = static_cast<double>(d.rows - k);
+
+    double best = kInf;
+    std::size_t breakpoint = u;
+    LaneSums sums;
+    std::vector<std::array<double, kLanes>> beta(k);
+    std::array<double, kLanes> inv44{}, ssr{};
+    std::array<bool, kLanes> fitted{};
+    std::vector<double> xtx(k * k), rhs(k);
+    for (std::size_t tb0 = first_tb; tb0 < end_tb; tb0 += kLanes) {
+        const std::size_t lanes = std::min(kLanes, end_tb - tb0);
+        std::array<double, kLanes> tb;
+        for (std::size_t l = 0; l < kLanes; ++l) tb[l] = static_cast<double>(tb0 + std::min(l, lanes - 1));
+        sums = LaneSums{};
+        sums.du.assign(nb, {});
+        sums.dt.assign(nb, {});
+        // Rows up to the earliest break add exact zeros to every break sum.
+        break_sums(d, tb, tb0 + 1 - d.first_t(), sums);
+        for (std::size_t l = 0; l < lanes; ++l) {
+            std::fill(xtx.begin(), xtx.end(), 0.0);
+            for (std::size_t a = 0; a < nb; ++a) {
+                for (std::size_t b = a; b < nb; ++b) {
+                    const double v = d.const_xtx[a * nb + b];
+                    xtx[d.full_index(a) * k + d.full_index(b)] = v;
+                    xtx[d.full_index(b) * k + d.full_index(a)] = v;
+                }
+                xtx[2 * k + d.full_index(a)] = xtx[d.full_index(a) * k + 2] = sums.du[a][l];
+                xtx[3 * k + d.full_index(a)] = xtx[d.full_index(a) * k + 3] = sums.dt[a][l];
+                rhs[d.full_index(a)] = d.const_xty[a];
+            }
+            xtx[2 * k + 2] = sums.duu[l];
+            xtx[2 * k + 3] = xtx[3 * k + 2] = sums.dut[l];
+            xtx[3 * k + 3] = sums.dtt[l];
+            rhs[2] = sums.r_du[l];
+            rhs[3] = sums.r_dt[l];
+            const linalg::DenseLu lu(xtx, k);
+            fitted[l] = lu.ok();
+            if (!fitted[l]) {
+                for (std::size_t j = 0; j < k; ++j) beta[j][l] = 0.0;
+                continue;
+            }
+            lu.solve_in_place(rhs);
+            for (std::size_t j = 0; j < k; ++j) beta[j][l] = rhs[j];
+            inv44[l] = lu.inverse_column(4)[4];
+        }
+        for (std::size_t l = lanes; l < kLanes; ++l) {
+            fitted[l] = false;
+            for (std::size_t j = 0; j < k; ++j) beta[j][l] = 0.0;
+        }
+        lane_ssr(d, tb, beta, ssr);
+        for (std::size_t l = 0; l < lanes; ++l) {
+            if (!fitted[l]) continue;
+            const double v = ssr[l] / dof * inv44[l];
+            if (!(v > 0.0) || !std::isfinite(v)) continue;
+            const double stat = beta[4][l] / std::sqrt(v);
+            if (best > stat) breakpoint = tb0 + l;
+            if (stat < best) best = stat;
+        }
+    }
+    // No candidate gave a statistic: a failure, not an ordinary non-rejection.
+    if (best == kInf) return kNoFit;
+    return {best, breakpoint, za_pvalue(best)};
+}
+
+VarianceRatioResult variance_ratio_test(std::span<const double> x, std::uint64_t q64) {
+    constexpr VarianceRatioResult kNone{kNaN, kNaN, kNaN};
+    const std::size_t n = x.size();
+    // q <= 1 or n < q + 2, without forming q + 2.
+    if (q64 <= 1 || n < 2 || q64 > n - 2) return kNone;
+    const std::size_t q = static_cast<std::size_t>(q64);
+    const double dn = static_cast<double>(n), dq = static_cast<double>(q);
+    const double mu = plain_sum(x) / dn;
+    double ss = 0.0;
+    for (double v : x) ss += (v - mu) * (v - mu);
+    const double var = ss / (dn - 1.0);
+    if (!(var > 0.0) || !std::isfinite(var)) return kNone;
+    double s = 0.0;
+    for (std::size_t i = 0; i < q; ++i) s += x[i];
+    const double qmu = dq * mu;
+    double w = (s - qmu) * (s - qmu);
+    for (std::size_t i = 0; i + q < n; ++i) {
+        s = s + x[i + q] - x[i];
+        w += (s - qmu) * (s - qmu);
+    }
+    const double vr = w / ((1.0 - dq / dn) * (static_cast<double>(n - q + 1) * dq)) / var;
+    const double z = (vr - 1.0) / std::sqrt((dq - 1.0) * (2.0 * (2.0 * dq - 1.0)) / (dq * 3.0 * dn));
+    return {vr, z, two_sided_normal_p(z)};
+}
+
+IntegrationOrder integration_order_test(std::span<const double> x) {
+    const std::size_t n = x.size();
+    if (n <= 2) return {false, false, kNaN, kNaN};
+    const TestResult level = plain_adf(x);
+    std::vector<double> d(n - 1);
+    for (std::size_t k = 0; k + 1 < n; ++k) d[k] = x[k + 1] - x[k];
+    const TestResult diff = plain_adf(d);
+    const bool i0 = level.pvalue < kLevel;
+    return {i0, !i0 && diff.pvalue < kLevel, level.statistic, diff.statistic};
+}
+
+Decision seasonal_diff_test(std::span<const double> x, std::uint64_t period) {
+    const std::size_t n = x.size();
+    if (period >= n) return {kNaN, kNaN, false};
+    const std::size_t s = static_cast<std::size_t>(period);
+    std::vector<double> d(n - s);
+    for (std::size_t j = 0; j < n - s; ++j) d[j] = x[j + s] - x[j];
+    const TestResult r = plain_adf(d);
+    return {r.statistic, r.pvalue, r.pvalue < kLevel};
+}
+
+std::vector<LagTest> seasonal_unit_root_test(std::span<const double> x, std::uint64_t period) {
+    const std::size_t n = x.size();
+    std::vector<LagTest> out;
+    // n < 2s without forming 2s.
+    if (period > n || n - period < period) return out;
+    const TestResult level = plain_adf(x);
+    out.push_back({1, level.statistic, level.pvalue});
+    if (period < n) {
+        const Decision d = seasonal_diff_test(x, period);
+        out.push_back({period, d.stat, d.pvalue});
+    }
+    if (2 * period < n) {  // 2s <= n here, so no wrap
+        const Decision d = seasonal_diff_test(x, 2 * period);
+        out.push_back({2 * period, d.stat, d.pvalue});
+    }
+    return out;
+}
+
+Decision trend_stationarity_test(std::span<const double> x) {
+    const TestResult r = kpss_test(x, "ct", std::nullopt).value();
+    return {r.statistic, r.pvalue, r.pvalue > kLevel};
+}
+
+}  // namespace quarnel::tsa
