@@ -38,16 +38,38 @@ std::size_t deterministic_terms(std::string_view regression) {
     return 0;
 }
 
-// Upper triangle of X'X and X'r accumulated row by row (ascending rows, so each element is
-// the in-order sum of its products); the lower triangle is mirrored, since x_i*x_j == x_j*x_i.
+// Upper triangle of X'X and X'r over the rows of a row-major design, each element the
+// in-order sum of its products over ascending rows; the lower triangle is mirrored, since
+// x_i*x_j == x_j*x_i.
 QUARNEL_VECTOR_CLONES
-void add_row(const double* __restrict row, double r, std::size_t k, double* __restrict xtx, double* __restrict xtr) {
-    for (std::size_t i = 0; i < k; ++i) {
-        const double xi = row[i];
-        double* __restrict a = xtx + i * k;
-        for (std::size_t j = i; j < k; ++j) a[j] += xi * row[j];
-        xtr[i] += xi * r;
+void normal_equations(const double* __restrict x, const double* __restrict r, std::size_t rows, std::size_t k,
+                      double* __restrict xtx, double* __restrict xtr) {
+    for (std::size_t t = 0; t < rows; ++t) {
+        const double* __restrict row = x + t * k;
+        for (std::size_t i = 0; i < k; ++i) {
+            const double xi = row[i];
+            double* __restrict a = xtx + i * k;
+            for (std::size_t j = i; j < k; ++j) a[j] += xi * row[j];
+            xtr[i] += xi * r[t];
+        }
     }
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = 0; j < i; ++j) xtx[i * k + j] = xtx[j * k + i];
+}
+
+// e = r - X beta (each dot in column order) and the in-order sum of e^2.
+QUARNEL_VECTOR_CLONES
+double residuals(const double* __restrict x, const double* __restrict r, std::size_t rows, std::size_t k,
+                 const double* __restrict beta, double* __restrict e) {
+    double ssr = 0.0;
+    for (std::size_t t = 0; t < rows; ++t) {
+        const double* __restrict row = x + t * k;
+        double f = 0.0;
+        for (std::size_t j = 0; j < k; ++j) f += row[j] * beta[j];
+        e[t] = r[t] - f;
+        ssr += e[t] * e[t];
+    }
+    return ssr;
 }
 
 double kpss_pvalue(double eta, const KpssPoint (&table)[4]) {
@@ -87,40 +109,26 @@ std::optional<DfOlsFit> df_ols(std::span<const double> y, std::string_view regre
     if (k >= rows) return std::nullopt;
     const std::size_t w = z;
 
-    // dy[s] = y_s - y_{s-1} for s >= 1.
-    std::vector<double> dy(n);
-    dy[0] = 0.0;
-    for (std::size_t s = 1; s < n; ++s) dy[s] = y[s] - y[s - 1];
-
-    std::vector<double> row(k), xtx(k * k, 0.0), beta(k, 0.0);
-    auto fill_row = [&](std::size_t t) {
+    // Design rows for t = p+1 .. n-1: [1] [t] y_{t-1} dy_{t-1} .. dy_{t-p}; response dy_t.
+    std::vector<double> x(rows * k), r(rows);
+    for (std::size_t t = lags + 1, i = 0; t < n; ++t, ++i) {
+        double* row = x.data() + i * k;
         std::size_t c = 0;
         if (z >= 1) row[c++] = 1.0;
         if (z == 2) row[c++] = static_cast<double>(t);
         row[c++] = y[t - 1];
-        for (std::size_t j = 1; j <= lags; ++j) row[c++] = dy[t - j];
-    };
-    for (std::size_t t = lags + 1; t < n; ++t) {
-        fill_row(t);
-        add_row(row.data(), dy[t], k, xtx.data(), beta.data());
+        for (std::size_t j = 1; j <= lags; ++j) row[c++] = y[t - j] - y[t - j - 1];
+        r[i] = y[t] - y[t - 1];
     }
-    for (std::size_t i = 0; i < k; ++i)
-        for (std::size_t j = 0; j < i; ++j) xtx[i * k + j] = xtx[j * k + i];
+    std::vector<double> xtx(k * k, 0.0), beta(k, 0.0);
+    normal_equations(x.data(), r.data(), rows, k, xtx.data(), beta.data());
     const linalg::DenseLu lu(xtx, k);
     if (!lu.ok()) return std::nullopt;
     lu.solve_in_place(beta);
 
     DfOlsFit fit;
     fit.residuals.resize(rows);
-    double ssr = 0.0;
-    for (std::size_t t = lags + 1, i = 0; t < n; ++t, ++i) {
-        fill_row(t);
-        double f = 0.0;
-        for (std::size_t j = 0; j < k; ++j) f += row[j] * beta[j];
-        const double e = dy[t] - f;
-        fit.residuals[i] = e;
-        ssr += e * e;
-    }
+    const double ssr = residuals(x.data(), r.data(), rows, k, beta.data(), fit.residuals.data());
     const double dof = static_cast<double>(rows - k);
     const double sigma2 = ssr / dof;
     const double v = lu.inverse_column(w)[w] * sigma2;
@@ -195,13 +203,12 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
         auto_lags = static_cast<std::size_t>(std::min<std::uint64_t>(n - 1, saturating_floor(std::pow(dn, 0.2222222222222222))));
         bandwidth = 0;
     }
-    // One pass for every lagged sum either step needs (the automatic rule needs at most m*,
-    // the long-run variance at most the bandwidth, which may exceed m*).
-    std::vector<double> sums(std::max(auto_lags, bandwidth) + 1);
-    lag_products(e, 0, sums);
+    // The first pass also sums the squared partial sums of e; the automatic rule may ask for
+    // more lags than it read, which a second pass adds.
+    std::vector<double> sums((max_lag ? bandwidth : auto_lags) + 1);
+    const double s2 = lag_products_and_partial_squares(e, sums);
     if (!max_lag) {
-        const double s0_init = sums[0] / dn;
-        double s0 = s0_init, s1 = 0.0;
+        double s0 = sums[0] / dn, s1 = 0.0;
         for (std::size_t j = 1; j <= auto_lags; ++j) {
             const double g2 = sums[j] / (0.5 * dn);
             s0 += g2;
@@ -216,7 +223,7 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
         }
         if (bandwidth > auto_lags) {
             sums.resize(bandwidth + 1);
-            lag_products(e, 0, sums);
+            lag_products(e, auto_lags + 1, std::span<double>(sums).subspan(auto_lags + 1));
         }
     }
     const std::size_t g = bandwidth;  // already min(n - 1, L)
@@ -226,11 +233,6 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
         lambda += (1.0 - static_cast<double>(k) / g1) * 2.0 * (sums[k] / dn);
     if (!(lambda > 0.0) || !std::isfinite(lambda)) return TestResult{kNaN, kNaN};
 
-    double partial = 0.0, s2 = 0.0;
-    for (std::size_t j = 0; j < n; ++j) {
-        partial += e[j];
-        s2 += partial * partial;
-    }
     const double eta = s2 / (dn * dn * lambda);
     return TestResult{eta, kpss_pvalue(eta, trend ? kKpssTrend : kKpssLevel)};
 }

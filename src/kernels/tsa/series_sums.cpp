@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "kernels/common/simd.hpp"
@@ -10,31 +11,90 @@
 namespace quarnel::tsa {
 namespace {
 
+// One pass over the rows that reach every lag of a block of B lags (first .. first + B - 1),
+// the B sums held in registers; optionally the running partial sums of d and the sum of
+// their squares ride along as two more independent chains.
+// Four lags per vector: each lane is one lag's own chain, so no sum is reassociated.
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+template <std::size_t B, bool Partial>
 QUARNEL_VECTOR_CLONES
-void accumulate_rows(const double* __restrict d, std::size_t rows, std::size_t first, std::size_t m,
-                     double* __restrict acc) {
+void block_rows(const double* __restrict d, std::size_t rows, std::size_t first, double* __restrict out,
+                double* partial_state) {
+    static_assert(B % 4 == 0);
+    constexpr std::size_t V = B / 4;
+    Lanes4 acc[V];
+    for (std::size_t v = 0; v < V; ++v) acc[v] = Lanes4{0.0, 0.0, 0.0, 0.0};
+    double partial = 0.0, squares = 0.0;
+    if constexpr (Partial) { partial = partial_state[0]; squares = partial_state[1]; }
     for (std::size_t t = 0; t < rows; ++t) {
         const double dt = d[t];
-        const double* __restrict p = d + t + first;
-        for (std::size_t j = 0; j < m; ++j) acc[j] += p[j] * dt;
+        const Lanes4 dv = {dt, dt, dt, dt};
+        const double* p = d + t + first;
+        for (std::size_t v = 0; v < V; ++v) {
+            Lanes4 pv;
+            std::memcpy(&pv, p + 4 * v, sizeof pv);
+            acc[v] += pv * dv;
+        }
+        if constexpr (Partial) {
+            partial += dt;
+            squares += partial * partial;
+        }
     }
+    for (std::size_t v = 0; v < V; ++v) std::memcpy(out + 4 * v, &acc[v], sizeof acc[v]);
+    if constexpr (Partial) { partial_state[0] = partial; partial_state[1] = squares; }
+}
+
+// Lags first .. first + m - 1 (m <= B) of d; rows past the block's full reach continue each
+// sum in the same ascending order.
+template <std::size_t B, bool Partial>
+void lag_block(std::span<const double> d, std::size_t first, std::span<double> out, double* partial_state) {
+    const std::size_t n = d.size(), m = out.size();
+    double acc[B];
+    const std::size_t reach_all = first + B - 1;  // rows t < n - reach_all see all B lags
+    const std::size_t full = n > reach_all ? n - reach_all : 0;
+    block_rows<B, Partial>(d.data(), full, first, acc, partial_state);
+    for (std::size_t t = full; t < n; ++t) {
+        const double dt = d[t];
+        const std::size_t reach = t + first < n ? n - t - first : 0;
+        for (std::size_t j = 0; j < std::min(reach, B); ++j) acc[j] += d[t + first + j] * dt;
+        if constexpr (Partial) {
+            partial_state[0] += dt;
+            partial_state[1] += partial_state[0] * partial_state[0];
+        }
+    }
+    for (std::size_t j = 0; j < m; ++j) out[j] = acc[j];
+}
+
+template <bool Partial>
+void lag_blocks(std::span<const double> d, std::size_t first, std::span<double> out, double* partial_state) {
+    const std::size_t m = out.size();
+    if (m <= 4) return lag_block<4, Partial>(d, first, out, partial_state);
+    if (m <= 8) return lag_block<8, Partial>(d, first, out, partial_state);
+    lag_block<16, Partial>(d, first, out.first(std::min<std::size_t>(16, m)), partial_state);
+    // Further blocks of 16 lags: separate passes, the partial sums are done.
+    for (std::size_t j0 = 16; j0 < m; j0 += 16)
+        lag_block<16, false>(d, first + j0, out.subspan(j0, std::min<std::size_t>(16, m - j0)), nullptr);
 }
 
 }  // namespace
 
 void lag_products(std::span<const double> d, std::size_t first, std::span<double> out) {
-    const std::size_t n = d.size(), m = out.size();
-    std::fill(out.begin(), out.end(), 0.0);
-    if (m == 0) return;
-    const std::size_t last = first + m - 1;  // < n by the caller's contract
-    // Rows t < n - last reach every lag; the remaining rows reach fewer, in the same order.
-    const std::size_t full = n - last;
-    accumulate_rows(d.data(), full, first, m, out.data());
-    for (std::size_t t = full; t + first < n; ++t) {
-        const double dt = d[t];
-        const std::size_t reach = n - t - first;  // lags first .. first + reach - 1
-        for (std::size_t j = 0; j < reach; ++j) out[j] += d[t + first + j] * dt;
+    if (out.empty()) return;
+    lag_blocks<false>(d, first, out, nullptr);
+}
+
+double lag_products_and_partial_squares(std::span<const double> d, std::span<double> out) {
+    double state[2] = {0.0, 0.0};
+    if (out.empty()) {
+        for (double v : d) {
+            state[0] += v;
+            state[1] += state[0] * state[0];
+        }
+        return state[1];
     }
+    lag_blocks<true>(d, 0, out, state);
+    return state[1];
 }
 
 double normal_cdf_erfc(double v) {

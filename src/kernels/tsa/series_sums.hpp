@@ -25,6 +25,10 @@ double normal_cdf_erfc(double v);
 // side, so each sum keeps its own order while the loop vectorises across lags.
 void lag_products(std::span<const double> d, std::size_t first, std::span<double> out);
 
+// lag_products(d, 0, out), and in the same pass the sum of squares of the running partial
+// sums d_0 + .. + d_j (j ascending), returned.
+double lag_products_and_partial_squares(std::span<const double> d, std::span<double> out);
+
 // x - mean(x), the mean being the left-to-right sum divided by n.
 std::vector<double> centred(std::span<const double> x);
 
