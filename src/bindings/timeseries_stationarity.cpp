@@ -8,21 +8,27 @@ namespace {
 
 PyObject* test_tuple(tsa::TestResult r) { return py::make_tuple(py::to_float(r.statistic), py::to_float(r.pvalue)); }
 
-using RegressionTest = Expected<tsa::TestResult> (*)(std::span<const double>, std::string_view,
-                                                       std::optional<std::uint64_t>);
-
-// (x, regression, max_lag): the name is checked before the array's contiguity.
-template <RegressionTest K>
-PyObject* lag_test(const py::Args& args) {
+// (x, regression, max_lag): an unknown regression name is reported before the array is read.
+PyObject* adf_test(const py::Args& args) {
     const auto xv = args.vec(0);
     const std::string regression(args.str(1));
     const auto max_lag = args.opt_u64(2);
-    return test_tuple(py::unwrap(K(xv.slice(), regression, max_lag)));
+    py::unwrap(tsa::normalize_reg(regression));
+    return test_tuple(py::unwrap(tsa::adf_test(xv.slice(), regression, max_lag)));
+}
+
+PyObject* kpss_test(const py::Args& args) {
+    const auto xv = args.vec(0);
+    const std::string regression(args.str(1));
+    const auto max_lag = args.opt_u64(2);
+    py::unwrap(tsa::kpss_trend(regression));
+    return test_tuple(py::unwrap(tsa::kpss_test(xv.slice(), regression, max_lag)));
 }
 
 PyObject* pp_test(const py::Args& args) {
     const auto xv = args.vec(0);
     const std::string regression(args.str(1));
+    py::unwrap(tsa::normalize_reg(regression));
     return test_tuple(py::unwrap(tsa::pp_test(xv.slice(), regression)));
 }
 
@@ -112,8 +118,8 @@ constexpr const char* kTrendDoc =
     "Test for trend stationarity (linear detrending + KPSS)\n\nReturns (stat, pvalue, is_stationary).";
 
 const py::FunctionDef kFunctions[] = {
-    py::def<lag_test<tsa::adf_test>>("adf_test(x, regression=\"c\", max_lag=None)", kAdfDoc),
-    py::def<lag_test<tsa::kpss_test>>("kpss_test(x, regression=\"c\", max_lag=None)", kKpssDoc),
+    py::def<adf_test>("adf_test(x, regression=\"c\", max_lag=None)", kAdfDoc),
+    py::def<kpss_test>("kpss_test(x, regression=\"c\", max_lag=None)", kKpssDoc),
     py::def<pp_test>("pp_test(x, regression=\"c\")", kPpDoc),
     py::def<variance_ratio_test>("variance_ratio_test(x, lags=2)", kVrDoc),
     py::def<zivot_andrews_test>("zivot_andrews_test(x, max_lag=None)", kZaDoc),

@@ -166,10 +166,17 @@ Expected<TestResult> adf_test(std::span<const double> x, std::string_view regres
     return TestResult{fit->t_stat, adf_pvalue(fit->t_stat, name.value())};
 }
 
+Expected<bool> kpss_trend(std::string_view regression) {
+    if (regression == "ct") return true;
+    if (regression == "c") return false;
+    return kernel_error("regression must be 'c' or 'ct'");
+}
+
 Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regression,
                                std::optional<std::uint64_t> max_lag) {
-    const bool trend = regression == "ct";
-    if (!trend && regression != "c") return kernel_error("regression must be 'c' or 'ct'");
+    const Expected<bool> kind = kpss_trend(regression);
+    if (!kind.ok()) return kernel_error(kind.error());
+    const bool trend = kind.value();
     const std::size_t n = x.size();
     if (n <= 2) return TestResult{kNaN, kNaN};
     const double dn = static_cast<double>(n);

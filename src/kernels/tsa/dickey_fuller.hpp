@@ -38,6 +38,8 @@ double adf_pvalue(double tau, std::string_view regression);
 // Absent max_lag means the plain Dickey-Fuller regression (p = 0).
 Expected<TestResult> adf_test(std::span<const double> x, std::string_view regression,
                               std::optional<std::uint64_t> max_lag);
+// KPSS regression names: "ct" (true) detrends, "c" (false) demeans; anything else is an error.
+Expected<bool> kpss_trend(std::string_view regression);
 // Absent max_lag selects the bandwidth automatically.
 Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regression,
                                std::optional<std::uint64_t> max_lag);
