@@ -1,8 +1,8 @@
 #include "kernels/tsa/stationarity.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "kernels/common/simd.hpp"
@@ -66,83 +66,131 @@ namespace {
 // independent accumulators side by side. Each sum still runs over the rows in ascending order
 // with exactly the products of the full design (a zero DU or DT adds an exact zero), so every
 // candidate's normal equations are bit for bit those of a fresh fit.
-constexpr std::size_t kLanes = 8;
+constexpr std::size_t kLanes = 4;
+// Lane vectors live only inside the cloned loops; storage is plain doubles (one block of
+// kLanes per quantity), moved with unaligned loads and stores, since the baseline target and
+// the AVX2 clone disagree on a vector type's alignment and argument passing.
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+
+[[gnu::always_inline]] inline Lanes splat(double v) { return Lanes{} + v; }
+[[gnu::always_inline]] inline Lanes load(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void store(double* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// DU and DT of every lane at time t: 1 and t - TB after the break, exact zeros up to it.
+// (A mask, not a vector ?:, which the compiler would split into scalars.)
+typedef long long LaneBits __attribute__((vector_size(kLanes * sizeof(double))));
+[[gnu::always_inline]] inline void break_columns(Lanes t, Lanes tb, Lanes& du, Lanes& dt) {
+    const LaneBits on = t > tb;
+    du = reinterpret_cast<Lanes>(on & reinterpret_cast<LaneBits>(splat(1.0)));
+    dt = reinterpret_cast<Lanes>(on & reinterpret_cast<LaneBits>(t - tb));
+}
 
 struct ZaDesign {
-    std::size_t p, rows, nb, k;   // lags, regression rows, break-free columns, all columns
-    std::vector<double> base;     // rows x nb, row-major: 1, t, y_{t-1}, dy_{t-1} .. dy_{t-p}
-    std::vector<double> resp;     // dy_t
+    std::size_t p, rows, nb, k;     // lags, regression rows, break-free columns, all columns
+    std::vector<double> base;       // rows x nb, row-major: 1, t, y_{t-1}, dy_{t-1} .. dy_{t-p}
+    std::vector<double> resp;       // dy_t
     std::vector<double> const_xtx;  // nb x nb
     std::vector<double> const_xty;  // nb
     std::size_t full_index(std::size_t b) const { return b < 2 ? b : b + 2; }
     std::size_t first_t() const { return p + 1; }
 };
 
+// Break sums of kLanes candidates, each a block of kLanes doubles: du[b], dt[b] for every
+// break-free column b (DU * x_b, DT * x_b), then DU*DU, DU*DT, DT*DT, DU*dy, DT*dy.
 struct LaneSums {
-    std::array<double, kLanes> duu{}, dut{}, dtt{}, r_du{}, r_dt{};
-    std::vector<std::array<double, kLanes>> du, dt;  // per break-free column
+    std::vector<double> du, dt;
+    double duu[kLanes], dut[kLanes], dtt[kLanes], r_du[kLanes], r_dt[kLanes];
 };
 
-QUARNEL_VECTOR_CLONES
-void break_sums(const ZaDesign& d, const std::array<double, kLanes>& tb, std::size_t from_row, LaneSums& s) {
+// DU * x_b and DT * x_b for G break-free columns from b0, the 2G sums held in registers over
+// one pass of the rows.
+template <std::size_t G>
+[[gnu::always_inline]] inline void column_group(const ZaDesign& d, Lanes tb, std::size_t from_row, std::size_t b0,
+                                                double* sdu, double* sdt) {
+    Lanes adu[G] = {}, adt[G] = {};
     const std::size_t nb = d.nb;
     for (std::size_t i = from_row; i < d.rows; ++i) {
-        const double t = static_cast<double>(i + d.first_t());
-        const double* xb = d.base.data() + i * nb;
-        const double r = d.resp[i];
-        std::array<double, kLanes> du, dt;
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            const bool on = t > tb[l];
-            du[l] = on ? 1.0 : 0.0;
-            dt[l] = on ? t - tb[l] : 0.0;
+        Lanes du, dt;
+        break_columns(splat(static_cast<double>(i + d.first_t())), tb, du, dt);
+        const double* xb = d.base.data() + i * nb + b0;
+        for (std::size_t g = 0; g < G; ++g) {
+            const Lanes x = splat(xb[g]);
+            adu[g] += du * x;
+            adt[g] += dt * x;
         }
-        for (std::size_t b = 0; b < nb; ++b) {
-            const double x = xb[b];
-            for (std::size_t l = 0; l < kLanes; ++l) {
-                s.du[b][l] += du[l] * x;
-                s.dt[b][l] += dt[l] * x;
-            }
-        }
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            s.duu[l] += du[l] * du[l];
-            s.dut[l] += du[l] * dt[l];
-            s.dtt[l] += dt[l] * dt[l];
-            s.r_du[l] += du[l] * r;
-            s.r_dt[l] += dt[l] * r;
-        }
+    }
+    for (std::size_t g = 0; g < G; ++g) {
+        store(sdu + (b0 + g) * kLanes, adu[g]);
+        store(sdt + (b0 + g) * kLanes, adt[g]);
     }
 }
 
-// Residual sums of squares of kLanes fits; beta[j][l] is coefficient j of lane l.
 QUARNEL_VECTOR_CLONES
-void lane_ssr(const ZaDesign& d, const std::array<double, kLanes>& tb,
-              const std::vector<std::array<double, kLanes>>& beta, std::array<double, kLanes>& ssr) {
+void break_sums(const ZaDesign& d, const double* tb_lanes, std::size_t from_row, LaneSums& s) {
     const std::size_t nb = d.nb;
-    ssr.fill(0.0);
-    for (std::size_t i = 0; i < d.rows; ++i) {
-        const double t = static_cast<double>(i + d.first_t());
-        const double* xb = d.base.data() + i * nb;
-        std::array<double, kLanes> f;
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            const bool on = t > tb[l];
-            const double du = on ? 1.0 : 0.0;
-            const double dt = on ? t - tb[l] : 0.0;
-            f[l] = 0.0;
-            f[l] += xb[0] * beta[0][l];
-            f[l] += xb[1] * beta[1][l];
-            f[l] += du * beta[2][l];
-            f[l] += dt * beta[3][l];
-        }
-        for (std::size_t b = 2; b < nb; ++b) {
-            const double x = xb[b];
-            for (std::size_t l = 0; l < kLanes; ++l) f[l] += x * beta[b + 2][l];
-        }
-        const double r = d.resp[i];
-        for (std::size_t l = 0; l < kLanes; ++l) {
-            const double e = r - f[l];
-            ssr[l] += e * e;
-        }
+    const Lanes tb = load(tb_lanes);
+    double* sdu = s.du.data();
+    double* sdt = s.dt.data();
+    std::size_t b0 = 0;
+    for (; b0 + 3 <= nb; b0 += 3) column_group<3>(d, tb, from_row, b0, sdu, sdt);
+    if (nb - b0 == 2) column_group<2>(d, tb, from_row, b0, sdu, sdt);
+    if (nb - b0 == 1) column_group<1>(d, tb, from_row, b0, sdu, sdt);
+    Lanes duu{}, dut{}, dtt{}, r_du{}, r_dt{};
+    for (std::size_t i = from_row; i < d.rows; ++i) {
+        Lanes du, dt;
+        break_columns(splat(static_cast<double>(i + d.first_t())), tb, du, dt);
+        const Lanes r = splat(d.resp[i]);
+        duu += du * du;
+        dut += du * dt;
+        dtt += dt * dt;
+        r_du += du * r;
+        r_dt += dt * r;
     }
+    store(s.duu, duu), store(s.dut, dut), store(s.dtt, dtt), store(s.r_du, r_du), store(s.r_dt, r_dt);
+}
+
+// Residual sums of squares of kLanes fits; beta holds coefficient j of every lane at j * kLanes.
+// x_t . beta for every lane in column order: 1, t, DU, DT, y_{t-1}, the lagged differences.
+[[gnu::always_inline]] inline Lanes lane_fit(const ZaDesign& d, Lanes tb, const double* beta, std::size_t i) {
+    Lanes du, dt;
+    break_columns(splat(static_cast<double>(i + d.first_t())), tb, du, dt);
+    const double* xb = d.base.data() + i * d.nb;
+    Lanes f{};
+    f += splat(xb[0]) * load(beta);
+    f += splat(xb[1]) * load(beta + kLanes);
+    f += du * load(beta + 2 * kLanes);
+    f += dt * load(beta + 3 * kLanes);
+    for (std::size_t b = 2; b < d.nb; ++b) f += splat(xb[b]) * load(beta + (b + 2) * kLanes);
+    return f;
+}
+
+// Residual sums of squares of kLanes fits; beta holds coefficient j of every lane at j * kLanes.
+// Four rows' fitted values are formed side by side (their dots are independent); the squares
+// still enter the sum one row at a time, in row order.
+QUARNEL_VECTOR_CLONES
+void lane_ssr(const ZaDesign& d, const double* tb_lanes, const double* beta, double* out) {
+    const Lanes tb = load(tb_lanes);
+    Lanes ssr{};
+    std::size_t i = 0;
+    for (; i + 4 <= d.rows; i += 4) {
+        const Lanes e0 = splat(d.resp[i]) - lane_fit(d, tb, beta, i);
+        const Lanes e1 = splat(d.resp[i + 1]) - lane_fit(d, tb, beta, i + 1);
+        const Lanes e2 = splat(d.resp[i + 2]) - lane_fit(d, tb, beta, i + 2);
+        const Lanes e3 = splat(d.resp[i + 3]) - lane_fit(d, tb, beta, i + 3);
+        ssr += e0 * e0;
+        ssr += e1 * e1;
+        ssr += e2 * e2;
+        ssr += e3 * e3;
+    }
+    for (; i < d.rows; ++i) {
+        const Lanes e = splat(d.resp[i]) - lane_fit(d, tb, beta, i);
+        ssr += e * e;
+    }
+    store(out, ssr);
 }
 
 }  // namespace
@@ -201,30 +249,31 @@ ZivotAndrewsResult zivot_andrews_test(std::span<const double> x, std::optional<s
     double best = kInf;
     std::size_t breakpoint = u;
     LaneSums sums;
-    std::vector<std::array<double, kLanes>> beta(k);
-    std::array<double, kLanes> inv44{}, ssr{};
-    std::array<bool, kLanes> fitted{};
+    std::vector<double> beta(k * kLanes);
+    double tb[kLanes], inv44[kLanes], ssr[kLanes];
+    bool fitted[kLanes];
     std::vector<double> xtx(k * k), rhs(k);
     for (std::size_t tb0 = first_tb; tb0 < end_tb; tb0 += kLanes) {
         const std::size_t lanes = std::min(kLanes, end_tb - tb0);
-        std::array<double, kLanes> tb;
         for (std::size_t l = 0; l < kLanes; ++l) tb[l] = static_cast<double>(tb0 + std::min(l, lanes - 1));
-        sums = LaneSums{};
-        sums.du.assign(nb, {});
-        sums.dt.assign(nb, {});
+        sums.du.assign(nb * kLanes, 0.0);
+        sums.dt.assign(nb * kLanes, 0.0);
         // Rows up to the earliest break add exact zeros to every break sum.
         break_sums(d, tb, tb0 + 1 - d.first_t(), sums);
-        for (std::size_t l = 0; l < lanes; ++l) {
-            std::fill(xtx.begin(), xtx.end(), 0.0);
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            fitted[l] = false;
+            for (std::size_t j = 0; j < k; ++j) beta[j * kLanes + l] = 0.0;
+            if (l >= lanes) continue;
             for (std::size_t a = 0; a < nb; ++a) {
+                const std::size_t fa = d.full_index(a);
                 for (std::size_t b = a; b < nb; ++b) {
                     const double v = d.const_xtx[a * nb + b];
-                    xtx[d.full_index(a) * k + d.full_index(b)] = v;
-                    xtx[d.full_index(b) * k + d.full_index(a)] = v;
+                    xtx[fa * k + d.full_index(b)] = v;
+                    xtx[d.full_index(b) * k + fa] = v;
                 }
-                xtx[2 * k + d.full_index(a)] = xtx[d.full_index(a) * k + 2] = sums.du[a][l];
-                xtx[3 * k + d.full_index(a)] = xtx[d.full_index(a) * k + 3] = sums.dt[a][l];
-                rhs[d.full_index(a)] = d.const_xty[a];
+                xtx[2 * k + fa] = xtx[fa * k + 2] = sums.du[a * kLanes + l];
+                xtx[3 * k + fa] = xtx[fa * k + 3] = sums.dt[a * kLanes + l];
+                rhs[fa] = d.const_xty[a];
             }
             xtx[2 * k + 2] = sums.duu[l];
             xtx[2 * k + 3] = xtx[3 * k + 2] = sums.dut[l];
@@ -232,25 +281,18 @@ ZivotAndrewsResult zivot_andrews_test(std::span<const double> x, std::optional<s
             rhs[2] = sums.r_du[l];
             rhs[3] = sums.r_dt[l];
             const linalg::DenseLu lu(xtx, k);
-            fitted[l] = lu.ok();
-            if (!fitted[l]) {
-                for (std::size_t j = 0; j < k; ++j) beta[j][l] = 0.0;
-                continue;
-            }
+            if (!lu.ok()) continue;
             lu.solve_in_place(rhs);
-            for (std::size_t j = 0; j < k; ++j) beta[j][l] = rhs[j];
+            for (std::size_t j = 0; j < k; ++j) beta[j * kLanes + l] = rhs[j];
             inv44[l] = lu.inverse_column(4)[4];
+            fitted[l] = true;
         }
-        for (std::size_t l = lanes; l < kLanes; ++l) {
-            fitted[l] = false;
-            for (std::size_t j = 0; j < k; ++j) beta[j][l] = 0.0;
-        }
-        lane_ssr(d, tb, beta, ssr);
+        lane_ssr(d, tb, beta.data(), ssr);
         for (std::size_t l = 0; l < lanes; ++l) {
             if (!fitted[l]) continue;
             const double v = ssr[l] / dof * inv44[l];
             if (!(v > 0.0) || !std::isfinite(v)) continue;
-            const double stat = beta[4][l] / std::sqrt(v);
+            const double stat = beta[4 * kLanes + l] / std::sqrt(v);
             if (best > stat) breakpoint = tb0 + l;
             if (stat < best) best = stat;
         }
