@@ -71,6 +71,10 @@ constexpr std::size_t kLanes = 4;
 // kLanes per quantity), moved with unaligned loads and stores, since the baseline target and
 // the AVX2 clone disagree on a vector type's alignment and argument passing.
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+// The helpers that take or return vectors are always inlined into the cloned loops, so no
+// vector crosses a call whose ABI the baseline target would decide.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 [[gnu::always_inline]] inline Lanes splat(double v) { return Lanes{} + v; }
 [[gnu::always_inline]] inline Lanes load(const double* p) {
@@ -192,6 +196,8 @@ void lane_ssr(const ZaDesign& d, const double* tb_lanes, const double* beta, dou
     }
     store(out, ssr);
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
