@@ -1,5 +1,8 @@
 #include "kernels/tsa/stationarity.hpp"
 
+// See Lanes below: vectors never cross a call boundary here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,9 +75,8 @@ constexpr std::size_t kLanes = 4;
 // the AVX2 clone disagree on a vector type's alignment and argument passing.
 typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
 // The helpers that take or return vectors are always inlined into the cloned loops, so no
-// vector crosses a call whose ABI the baseline target would decide.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
+// vector crosses a call whose ABI the baseline target would decide (the compiler's note about
+// that ABI is silenced for this file at the top).
 
 [[gnu::always_inline]] inline Lanes splat(double v) { return Lanes{} + v; }
 [[gnu::always_inline]] inline Lanes load(const double* p) {
@@ -196,8 +198,6 @@ void lane_ssr(const ZaDesign& d, const double* tb_lanes, const double* beta, dou
     }
     store(out, ssr);
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace
 
