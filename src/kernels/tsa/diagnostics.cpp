@@ -21,10 +21,9 @@ constexpr TestResult kNoTest{kNaN, kNaN};
 std::optional<std::vector<double>> portmanteau_sums(std::span<const double> x, std::uint64_t lags) {
     const std::size_t n = x.size();
     if (lags == 0 || n == 0) return std::nullopt;
-    const std::vector<double> d = centred(x);
     const std::size_t h = static_cast<std::size_t>(std::min<std::uint64_t>(n - 1, lags));
     std::vector<double> s(h + 1);
-    lag_products(d, 0, s);
+    lag_products(x, plain_mean(x), 0, s);
     if (s[0] <= 0.0) return std::nullopt;  // a NaN SS goes on and yields NaN
     if (h == 0) return std::nullopt;
     return s;
@@ -127,9 +126,9 @@ TestResult bg_test(std::span<const double> resid, std::uint64_t max_lag, const E
         const double r = resid[t] - fit;
         ssr += r * r;
     }
-    const std::vector<double> d = centred(resid);
+    const double mean = plain_mean(resid);
     double tss = 0.0;
-    for (double v : d) tss += v * v;
+    for (double v : resid) tss += (v - mean) * (v - mean);
     // NaN residuals say nothing about serial correlation; only an exactly flat series is
     // reported as showing none.
     if (std::isnan(tss)) return kNoTest;
@@ -169,9 +168,9 @@ RunsResult runs_test(std::span<const double> x) {
 std::optional<std::uint64_t> acf_zero_crossing(std::span<const double> x, std::uint64_t max_lag) {
     const std::size_t n = x.size();
     if (n < 2) return std::nullopt;
-    const std::vector<double> d = centred(x);
+    const double mean = plain_mean(x);
     double ss = 0.0;
-    for (double v : d) ss += v * v;
+    for (double v : x) ss += (v - mean) * (v - mean);
     const double dn = static_cast<double>(n);
     const double c0 = ss / dn;
     if (!(c0 > 0.0)) return std::nullopt;  // also NaN: every autocorrelation would be NaN
@@ -183,7 +182,7 @@ std::optional<std::uint64_t> acf_zero_crossing(std::span<const double> x, std::u
     double prev = 1.0;
     for (std::size_t k0 = 1; k0 <= last; k0 += kBlock) {
         const std::size_t m = std::min(kBlock, last - k0 + 1);
-        lag_products(d, k0, std::span<double>(s.data(), m));
+        lag_products(x, mean, k0, std::span<double>(s.data(), m));
         for (std::size_t j = 0; j < m; ++j) {
             const double rho = s[j] / scale;
             if (prev > 0.0 && rho <= 0.0) return k0 + j;

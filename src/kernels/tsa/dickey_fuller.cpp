@@ -181,9 +181,11 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
     if (n <= 2) return TestResult{kNaN, kNaN};
     const double dn = static_cast<double>(n);
 
-    std::vector<double> e;
+    // Residuals in a buffer (a pass over them is then a bare product per lag).
+    std::vector<double> e(n);
     if (!trend) {
-        e = centred(x);
+        const double mean = plain_mean(x);
+        for (std::size_t i = 0; i < n; ++i) e[i] = x[i] - mean;
     } else {
         double sx = 0.0, stx = 0.0, stt = 0.0, st = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -197,7 +199,6 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
         if (std::fabs(det) < 1e-12) return TestResult{kNaN, kNaN};
         const double a = (stt * sx - st * stx) / det;
         const double b = (dn * stx - st * sx) / det;
-        e.resize(n);
         for (std::size_t i = 0; i < n; ++i) e[i] = x[i] - (b * static_cast<double>(i + 1) + a);
     }
 
@@ -213,7 +214,7 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
     // The first pass also sums the squared partial sums of e; the automatic rule may ask for
     // more lags than it read, which a second pass adds.
     std::vector<double> sums((max_lag ? bandwidth : auto_lags) + 1);
-    const double s2 = lag_products_and_partial_squares(e, sums);
+    const double s2 = lag_products_and_partial_squares(e, 0.0, sums);
     if (!max_lag) {
         double s0 = sums[0] / dn, s1 = 0.0;
         for (std::size_t j = 1; j <= auto_lags; ++j) {
@@ -230,7 +231,7 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
         }
         if (bandwidth > auto_lags) {
             sums.resize(bandwidth + 1);
-            lag_products(e, auto_lags + 1, std::span<double>(sums).subspan(auto_lags + 1));
+            lag_products(e, 0.0, auto_lags + 1, std::span<double>(sums).subspan(auto_lags + 1));
         }
     }
     const std::size_t g = bandwidth;  // already min(n - 1, L)

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <span>
-#include <vector>
 
 namespace quarnel::tsa {
 
@@ -20,19 +19,19 @@ double two_sided_normal_p(double z);
 // Phi(v) = 0.5 * erfc(-v / sqrt 2): NaN gives NaN, +inf 1, -inf 0.
 double normal_cdf_erfc(double v);
 
-// out[j] = sum_{t=0}^{n-1-k} d[t+k] * d[t] for k = first + j, each sum accumulated in ascending
-// t. Requires first + out.size() <= d.size(). The lags run as independent accumulators side by
-// side, so each sum keeps its own order while the loop vectorises across lags.
-void lag_products(std::span<const double> d, std::size_t first, std::span<double> out);
+// With d_t = x_t - shift: out[j] = sum_{t=0}^{n-1-k} d[t+k] * d[t] for k = first + j, each sum
+// accumulated in ascending t. Requires first + out.size() <= x.size(). The lags run as
+// independent accumulators side by side, so each sum keeps its own order while the loop
+// vectorises across lags. A shift of 0 reads x itself; the mean reads the centred series.
+void lag_products(std::span<const double> x, double shift, std::size_t first, std::span<double> out);
 
-// lag_products(d, 0, out), and in the same pass the sum of squares of the running partial
-// sums d_0 + .. + d_j (j ascending), returned.
-double lag_products_and_partial_squares(std::span<const double> d, std::span<double> out);
+// lag_products(x, shift, 0, out), and in the same pass the sum of squares of the running
+// partial sums d_0 + .. + d_j (j ascending), returned.
+double lag_products_and_partial_squares(std::span<const double> x, double shift, std::span<double> out);
 
-// x - mean(x), the mean being the left-to-right sum divided by n.
-std::vector<double> centred(std::span<const double> x);
-
-// Left-to-right sum.
+// Left-to-right sum, and that sum divided by n.
 double plain_sum(std::span<const double> x);
+double plain_mean(std::span<const double> x);
+
 
 }  // namespace quarnel::tsa

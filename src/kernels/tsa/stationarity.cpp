@@ -50,7 +50,7 @@ Expected<TestResult> pp_test(std::span<const double> x, std::string_view regress
     if (trunc == 0) trunc = 1;
     const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(rows - 1, trunc));
     std::vector<double> sums(m + 1);
-    lag_products(e, 0, sums);
+    lag_products(e, 0.0, 0, sums);
     const double gamma0 = sums[0] / dt;
     double lambda2 = gamma0;
     const double m1 = static_cast<double>(m + 1);
@@ -315,7 +315,7 @@ VarianceRatioResult variance_ratio_test(std::span<const double> x, std::uint64_t
     if (q64 <= 1 || n < 2 || q64 > n - 2) return kNone;
     const std::size_t q = static_cast<std::size_t>(q64);
     const double dn = static_cast<double>(n), dq = static_cast<double>(q);
-    const double mu = plain_sum(x) / dn;
+    const double mu = plain_mean(x);
     double ss = 0.0;
     for (double v : x) ss += (v - mu) * (v - mu);
     const double var = ss / (dn - 1.0);
