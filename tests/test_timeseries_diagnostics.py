@@ -256,3 +256,16 @@ def test_input_not_modified_and_contiguity(rng, f):
 def test_negative_lag_is_refused(rng):
     with pytest.raises(OverflowError):
         q.ljung_box(rng.normal(size=10), -1)
+
+
+def test_a_later_argument_cannot_leave_stale_array_data():
+    # lags.__index__ shrinks x after x was converted: the body reads x only afterwards.
+    x = np.arange(50.0)
+
+    class Shrink:
+        def __index__(self):
+            x.resize(3, refcheck=False)
+            return 20
+
+    stat, p = q.ljung_box(x, Shrink())
+    assert (stat, p) == q.ljung_box(np.arange(3.0), 20)

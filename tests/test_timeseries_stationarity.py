@@ -415,3 +415,25 @@ def test_regression_name_checked_before_contiguity(rng):
         q.adf_test(x, "bad")
     with pytest.raises(ValueError):
         q.kpss_test(x, "bad")
+
+
+ODD_SERIES = [
+    [], [0.0], [1.0, 2.0], [nan] * 30, [inf, -inf] * 15, [1e308, -1e308] * 15, [5e-324] * 30,
+    list(np.linspace(-1, 1, 30)), [0.0] * 25 + [1.0] * 5,
+]
+
+
+@pytest.mark.parametrize("values", ODD_SERIES)
+@pytest.mark.parametrize("lag", [0, 1, 2, 7, 2**32, HUGE])
+def test_odd_input_never_fails(values, lag):
+    # Every degenerate series and lag gives a result of the stated shape, never an error.
+    x = np.array(values, dtype=float)
+    for result in (q.adf_test(x, "ct", lag), q.kpss_test(x, "ct", lag), q.pp_test(x, "ct"),
+                   q.variance_ratio_test(x, lag), q.seasonal_diff_test(x, lag),
+                   q.ljung_box(x, lag), q.box_pierce(x, lag), q.bg_test(x, lag), q.runs_test(x)):
+        assert isinstance(result, tuple) and all(isinstance(v, (float, int, bool)) for v in result)
+    stat, brk, pv = q.zivot_andrews_test(x, lag)
+    assert isinstance(brk, int) and (math.isnan(pv) or pv in (0.01, 0.05, 0.10, 0.15))
+    assert isinstance(q.seasonal_unit_root_test(x, lag), list)
+    assert q.acf_zero_crossing(x, lag) is None or q.acf_zero_crossing(x, lag) >= 1
+    q.integration_order_test(x), q.trend_stationarity_test(x), q.durbin_watson(x)

@@ -213,8 +213,6 @@ ZivotAndrewsResult zivot_andrews_test(std::span<const double> x, std::optional<s
     const std::size_t u = static_cast<std::size_t>(std::floor(0.15 * static_cast<double>(n)));
     if (n - u <= p + u + 2) return kUnusable;
     const ZivotAndrewsResult kNoFit{kNaN, u, kNaN};
-    for (double v : x)
-        if (!std::isfinite(v)) return kNoFit;  // every candidate's moments would be NaN or infinite
 
     ZaDesign d;
     d.p = p;
@@ -234,6 +232,13 @@ ZivotAndrewsResult zivot_andrews_test(std::span<const double> x, std::optional<s
         for (std::size_t j = 1; j <= p; ++j) row[2 + j] = x[t - j] - x[t - j - 1];
         d.resp[i] = x[t] - x[t - 1];
     }
+    // A NaN or infinity in the design (the data, or differences that overflow) reaches every
+    // candidate's normal equations: nothing can be fitted. Skipping the zero rows of DU and DT
+    // below relies on finite products, so this check comes first.
+    for (double v : d.base)
+        if (!std::isfinite(v)) return kNoFit;
+    for (double v : d.resp)
+        if (!std::isfinite(v)) return kNoFit;
     d.const_xtx.assign(nb * nb, 0.0);
     d.const_xty.assign(nb, 0.0);
     for (std::size_t i = 0; i < d.rows; ++i) {
