@@ -19,8 +19,10 @@ def cases(quick):
     # kpss warns when its statistic leaves the table; the warning machinery is not what we time.
     warnings.filterwarnings("ignore", module="statsmodels")
     rng = np.random.default_rng(0)
-    noise = rng.normal(size=100_000)
-    yield Case("ljung_box n=1e5 lags=20", lambda: q.ljung_box(noise, 20), "statsmodels.acorr_ljungbox",
+    # The peer's autocorrelations are a full correlation, quadratic in n: the smoke run keeps n small.
+    n = 20_000 if quick else 100_000
+    noise = rng.normal(size=n)
+    yield Case(f"ljung_box n={n:.0e} lags=20", lambda: q.ljung_box(noise, 20), "statsmodels.acorr_ljungbox",
                lambda: acorr_ljungbox(noise, lags=[20]), target=1.0)
 
     walk = np.cumsum(rng.normal(size=10_000))

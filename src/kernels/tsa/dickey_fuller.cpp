@@ -234,11 +234,7 @@ Expected<TestResult> kpss_test(std::span<const double> x, std::string_view regre
             lag_products(e, 0.0, auto_lags + 1, std::span<double>(sums).subspan(auto_lags + 1));
         }
     }
-    const std::size_t g = bandwidth;  // already min(n - 1, L)
-    double lambda = sums[0] / dn;
-    const double g1 = static_cast<double>(g + 1);
-    for (std::size_t k = 1; k <= g; ++k)
-        lambda += (1.0 - static_cast<double>(k) / g1) * 2.0 * (sums[k] / dn);
+    const double lambda = bartlett_variance(sums, bandwidth, dn);  // bandwidth is already min(n - 1, L)
     if (!(lambda > 0.0) || !std::isfinite(lambda)) return TestResult{kNaN, kNaN};
 
     const double eta = s2 / (dn * dn * lambda);

@@ -114,6 +114,13 @@ double normal_cdf_erfc(double v) {
 
 double two_sided_normal_p(double z) { return 2.0 * (1.0 - normal_cdf_erfc(std::fabs(z))); }
 
+double bartlett_variance(std::span<const double> sums, std::size_t g, double n) {
+    double lambda = sums[0] / n;
+    const double g1 = static_cast<double>(g + 1);
+    for (std::size_t k = 1; k <= g; ++k) lambda += (1.0 - static_cast<double>(k) / g1) * 2.0 * (sums[k] / n);
+    return lambda;
+}
+
 double plain_sum(std::span<const double> x) {
     double s = 0.0;
     for (double v : x) s += v;

@@ -29,6 +29,10 @@ void lag_products(std::span<const double> x, double shift, std::size_t first, st
 // partial sums d_0 + .. + d_j (j ascending), returned.
 double lag_products_and_partial_squares(std::span<const double> x, double shift, std::span<double> out);
 
+// Bartlett long-run variance from lagged-product sums (sums[0..g]) of a series of length n:
+// sums[0]/n + sum_{k=1}^{g} (1 - k/(g+1)) * 2 * (sums[k]/n), accumulated in ascending k.
+double bartlett_variance(std::span<const double> sums, std::size_t g, double n);
+
 // Left-to-right sum, and that sum divided by n.
 double plain_sum(std::span<const double> x);
 double plain_mean(std::span<const double> x);

@@ -52,9 +52,7 @@ Expected<TestResult> pp_test(std::span<const double> x, std::string_view regress
     std::vector<double> sums(m + 1);
     lag_products(e, 0.0, 0, sums);
     const double gamma0 = sums[0] / dt;
-    double lambda2 = gamma0;
-    const double m1 = static_cast<double>(m + 1);
-    for (std::size_t j = 1; j <= m; ++j) lambda2 += (1.0 - static_cast<double>(j) / m1) * 2.0 * (sums[j] / dt);
+    const double lambda2 = bartlett_variance(sums, m, dt);
     if (!(fit->sigma > 0.0) || !(gamma0 > 0.0) || !(lambda2 > 0.0)) return TestResult{kNaN, kNaN};
     const double z = fit->t_stat * std::sqrt(gamma0 / lambda2) -
                      fit->se * ((lambda2 - gamma0) * dt) / (fit->sigma * (2.0 * std::sqrt(lambda2)));
