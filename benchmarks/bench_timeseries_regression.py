@@ -16,8 +16,9 @@ def cases(quick):
 
     import quarnel_ext as q
 
-    # kpss warns when its statistic leaves the table; the warning machinery is not what we time.
-    warnings.filterwarnings("ignore", module="statsmodels")
+    # The peers warn on every call (a statistic outside kpss' table, future result types);
+    # silence those messages for the whole run rather than wrapping the timed calls.
+    warnings.filterwarnings("ignore", message=r".*(look-up table|plain tuple).*")
     rng = np.random.default_rng(0)
     # The peer's autocorrelations are a full correlation, quadratic in n: the smoke run keeps n small.
     n = 20_000 if quick else 100_000
