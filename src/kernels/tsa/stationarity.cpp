@@ -159,40 +159,81 @@ void break_sums(const ZaDesign& d, const double* tb_lanes, std::size_t from_row,
 
 // Residual sums of squares of kLanes fits; beta holds coefficient j of every lane at j * kLanes.
 // x_t . beta for every lane in column order: 1, t, DU, DT, y_{t-1}, the lagged differences.
-[[gnu::always_inline]] inline Lanes lane_fit(const ZaDesign& d, Lanes tb, const double* beta, std::size_t i) {
+// NB break-free columns; NB = 0 reads the count at run time.
+// Coefficients read from their blocks of doubles on each use (any lag count).
+struct CoefficientBlocks {
+    const double* beta;
+    [[gnu::always_inline]] Lanes operator[](std::size_t j) const { return load(beta + j * kLanes); }
+};
+
+template <std::size_t NB, class Coef>
+[[gnu::always_inline]] inline Lanes lane_fit(const ZaDesign& d, Lanes tb, const Coef& bt, std::size_t i) {
+    const std::size_t nb = NB ? NB : d.nb;
     Lanes du, dt;
     break_columns(splat(static_cast<double>(i + d.first_t())), tb, du, dt);
-    const double* xb = d.base.data() + i * d.nb;
+    const double* xb = d.base.data() + i * nb;
     Lanes f{};
-    f += splat(xb[0]) * load(beta);
-    f += splat(xb[1]) * load(beta + kLanes);
-    f += du * load(beta + 2 * kLanes);
-    f += dt * load(beta + 3 * kLanes);
-    for (std::size_t b = 2; b < d.nb; ++b) f += splat(xb[b]) * load(beta + (b + 2) * kLanes);
+    f += splat(xb[0]) * bt[0];
+    f += splat(xb[1]) * bt[1];
+    f += du * bt[2];
+    f += dt * bt[3];
+    for (std::size_t b = 2; b < nb; ++b) f += splat(xb[b]) * bt[b + 2];
     return f;
 }
 
-// Residual sums of squares of kLanes fits; beta holds coefficient j of every lane at j * kLanes.
 // Four rows' fitted values are formed side by side (their dots are independent); the squares
 // still enter the sum one row at a time, in row order.
-QUARNEL_VECTOR_CLONES
-void lane_ssr(const ZaDesign& d, const double* tb_lanes, const double* beta, double* out) {
-    const Lanes tb = load(tb_lanes);
+template <std::size_t NB, class Coef>
+[[gnu::always_inline]] inline Lanes lane_ssr_rows(const ZaDesign& d, Lanes tb, const Coef& bt) {
     Lanes ssr{};
     std::size_t i = 0;
     for (; i + 4 <= d.rows; i += 4) {
-        const Lanes e0 = splat(d.resp[i]) - lane_fit(d, tb, beta, i);
-        const Lanes e1 = splat(d.resp[i + 1]) - lane_fit(d, tb, beta, i + 1);
-        const Lanes e2 = splat(d.resp[i + 2]) - lane_fit(d, tb, beta, i + 2);
-        const Lanes e3 = splat(d.resp[i + 3]) - lane_fit(d, tb, beta, i + 3);
+        const Lanes e0 = splat(d.resp[i]) - lane_fit<NB>(d, tb, bt, i);
+        const Lanes e1 = splat(d.resp[i + 1]) - lane_fit<NB>(d, tb, bt, i + 1);
+        const Lanes e2 = splat(d.resp[i + 2]) - lane_fit<NB>(d, tb, bt, i + 2);
+        const Lanes e3 = splat(d.resp[i + 3]) - lane_fit<NB>(d, tb, bt, i + 3);
         ssr += e0 * e0;
         ssr += e1 * e1;
         ssr += e2 * e2;
         ssr += e3 * e3;
     }
     for (; i < d.rows; ++i) {
-        const Lanes e = splat(d.resp[i]) - lane_fit(d, tb, beta, i);
+        const Lanes e = splat(d.resp[i]) - lane_fit<NB>(d, tb, bt, i);
         ssr += e * e;
+    }
+    return ssr;
+}
+
+template <std::size_t NB>
+[[gnu::always_inline]] inline Lanes lane_ssr_fixed(const ZaDesign& d, Lanes tb, const double* beta) {
+    struct {
+        Lanes v[NB + 2];  // the coefficients stay in registers for the usual lag counts
+        [[gnu::always_inline]] Lanes operator[](std::size_t j) const { return v[j]; }
+    } bt;
+    for (std::size_t j = 0; j < NB + 2; ++j) bt.v[j] = load(beta + j * kLanes);
+    return lane_ssr_rows<NB>(d, tb, bt);
+}
+
+// Residual sums of squares of kLanes fits; beta holds coefficient j of every lane at j * kLanes.
+QUARNEL_VECTOR_CLONES
+void lane_ssr(const ZaDesign& d, const double* tb_lanes, const double* beta, double* out) {
+    const Lanes tb = load(tb_lanes);
+    Lanes ssr;
+    switch (d.nb) {  // p + 3 break-free columns: the default lag rule gives p <= 12
+        case 3: ssr = lane_ssr_fixed<3>(d, tb, beta); break;
+        case 4: ssr = lane_ssr_fixed<4>(d, tb, beta); break;
+        case 5: ssr = lane_ssr_fixed<5>(d, tb, beta); break;
+        case 6: ssr = lane_ssr_fixed<6>(d, tb, beta); break;
+        case 7: ssr = lane_ssr_fixed<7>(d, tb, beta); break;
+        case 8: ssr = lane_ssr_fixed<8>(d, tb, beta); break;
+        case 9: ssr = lane_ssr_fixed<9>(d, tb, beta); break;
+        case 10: ssr = lane_ssr_fixed<10>(d, tb, beta); break;
+        case 11: ssr = lane_ssr_fixed<11>(d, tb, beta); break;
+        case 12: ssr = lane_ssr_fixed<12>(d, tb, beta); break;
+        case 13: ssr = lane_ssr_fixed<13>(d, tb, beta); break;
+        case 14: ssr = lane_ssr_fixed<14>(d, tb, beta); break;
+        case 15: ssr = lane_ssr_fixed<15>(d, tb, beta); break;
+        default: ssr = lane_ssr_rows<0>(d, tb, CoefficientBlocks{beta});
     }
     store(out, ssr);
 }
