@@ -206,7 +206,7 @@ def za_default_lag(n):
     return min(12, max(1, int(math.isqrt(n))))
 
 
-@pytest.mark.parametrize("n, lag", [(150, None), (300, 2), (500, 1)])
+@pytest.mark.parametrize("n, lag", [(150, None), (300, 2), (500, 1), (400, 14)])
 def test_zivot_andrews_against_statsmodels(rng, n, lag):
     x = series(rng, "walk", n)
     x[n // 2:] += 3.0
