@@ -32,7 +32,7 @@ def cases(quick):
     level = rng.normal(size=10_000)
     yield Case("kpss_test n=1e4 lag=12", lambda: q.kpss_test(level, "c", 12), "statsmodels.kpss(nlags=12)",
                lambda: kpss(level, regression="c", nlags=12), target=10.0,
-               note="three in-order sums over n (mean, lagged products, partial sums) bound it")
+               note="two dependent in-order passes over n (the mean, then lagged products beside partial sums) bound it")
 
     short_walk = np.cumsum(rng.normal(size=2_000))
     yield Case("zivot_andrews_test n=2000 lag=4", lambda: q.zivot_andrews_test(short_walk, 4),
