@@ -118,6 +118,103 @@ def test_adf_unusable(x, regression, lag):
     assert both_nan(q.adf_test(np.array(x, dtype=float), regression, lag))
 
 
+# ---- pure-Python least squares in the library's order of operations, for bit-for-bit checks ----
+
+def lu_factor(a):
+    """LU with partial pivoting (first largest magnitude wins); None for an exactly zero pivot."""
+    n = len(a)
+    m = [row[:] for row in a]
+    perm = list(range(n))
+    for k in range(n):
+        p, best = k, abs(m[k][k])
+        for i in range(k + 1, n):
+            if abs(m[i][k]) > best:
+                p, best = i, abs(m[i][k])
+        if m[p][k] == 0.0:
+            return None
+        m[k], m[p] = m[p], m[k]
+        perm[k], perm[p] = perm[p], perm[k]
+        for i in range(k + 1, n):
+            f = m[i][k] / m[k][k]
+            m[i][k] = f
+            if f != 0.0:
+                for j in range(k + 1, n):
+                    m[i][j] -= f * m[k][j]
+    return m, perm
+
+
+def lu_solve(factors, b):
+    m, perm = factors
+    n = len(b)
+    y = []
+    for i in range(n):
+        s = b[perm[i]]
+        for j in range(i):
+            s -= m[i][j] * y[j]
+        y.append(s)
+    x = [0.0] * n
+    for i in reversed(range(n)):
+        s = y[i]
+        for j in range(i + 1, n):
+            s -= m[i][j] * x[j]
+        x[i] = s / m[i][i]
+    return x
+
+
+def ols_t(rows, resp, w):
+    """t statistic of coefficient w from the normal equations, sums in row order; None if unfit."""
+    k = len(rows[0])
+    xtx = [[0.0] * k for _ in range(k)]
+    xty = [0.0] * k
+    for row, r in zip(rows, resp):
+        for i in range(k):
+            for j in range(k):
+                xtx[i][j] += row[i] * row[j]
+            xty[i] += row[i] * r
+    factors = lu_factor(xtx)
+    if factors is None:
+        return None
+    beta = lu_solve(factors, xty)
+    ssr = 0.0
+    for row, r in zip(rows, resp):
+        f = 0.0
+        for j in range(k):
+            f += row[j] * beta[j]
+        ssr += (r - f) * (r - f)
+    unit = [0.0] * k
+    unit[w] = 1.0
+    v = ssr / (len(rows) - k) * lu_solve(factors, unit)[w]
+    return beta[w] / math.sqrt(v) if v > 0 and math.isfinite(v) else None
+
+
+@pytest.mark.parametrize("regression", ["c", "ct", "nc"])
+@pytest.mark.parametrize("lag", [0, 2])
+def test_adf_bit_for_bit(rng, regression, lag):
+    y = series(rng, "walk", 60).tolist()
+    det = {"c": lambda t: [1.0], "ct": lambda t: [1.0, float(t)], "nc": lambda t: []}[regression]
+    rows = [det(t) + [y[t - 1]] + [y[t - j] - y[t - j - 1] for j in range(1, lag + 1)] for t in range(lag + 1, 60)]
+    resp = [y[t] - y[t - 1] for t in range(lag + 1, 60)]
+    assert q.adf_test(np.array(y), regression, lag)[0] == ols_t(rows, resp, len(det(0)))
+
+
+@pytest.mark.parametrize("n, lag", [(30, 1), (45, 2), (41, 0)])
+def test_zivot_andrews_bit_for_bit(rng, n, lag):
+    # Every candidate refitted from scratch: the shared sums and side-by-side candidates of
+    # the library must give exactly the statistic and break of fresh fits.
+    y = series(rng, "walk", n).tolist()
+    u = int(math.floor(0.15 * n))
+    best, where = inf, u
+    for tb in range(max(u, lag + 2), n - u):
+        ts = range(lag + 1, n)
+        rows = [[1.0, float(t), 1.0 if t > tb else 0.0, float(t - tb) if t > tb else 0.0, y[t - 1]]
+                + [y[t - j] - y[t - j - 1] for j in range(1, lag + 1)] for t in ts]
+        stat = ols_t(rows, [y[t] - y[t - 1] for t in ts], 4)
+        if stat is not None and stat < best:
+            best, where = stat, tb
+    stat, brk, _ = q.zivot_andrews_test(np.array(y), lag)
+    assert (stat, brk) == (best, where)
+
+
 # ---- KPSS ----
 
 @pytest.mark.parametrize("regression", ["c", "ct"])
