@@ -21,5 +21,6 @@ extern const py::FamilyTable kDistributions, kContingency;  // distributions.cpp
 extern const py::FamilyTable kTimeseriesAcf;       // timeseries_acf.cpp: ACF, ACVF, CCF, PACF variants
 extern const py::FamilyTable kTimeseriesSpectral;  // timeseries_spectral.cpp: periodogram, Welch, features
 extern const py::FamilyTable kResampling;    // resampling.cpp: bootstrap, permutation tests, jackknife, blocks
+extern const py::FamilyTable kTimeseriesDiagnostics, kTimeseriesStationarity;  // timeseries_{diagnostics,stationarity}.cpp
 
 }  // namespace quarnel::bindings

@@ -63,6 +63,7 @@ const FamilyTable kFamilies[] = {
     bindings::kDistributions, bindings::kContingency,
     bindings::kTimeseriesAcf, bindings::kTimeseriesSpectral,
     bindings::kRollingOrder, bindings::kResampling,
+    bindings::kTimeseriesDiagnostics, bindings::kTimeseriesStationarity,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};
