@@ -15,12 +15,16 @@ extern const py::FamilyTable kRollingBasic;  // rolling_basic.cpp: running mean/
 extern const py::FamilyTable kRollingMulti;  // rolling_multi.cpp: the fused multi-statistic engine
 extern const py::FamilyTable kRollingPairs;  // rolling_pairs.cpp: rolling cov/corr/beta/linreg, autocorrelation
 extern const py::FamilyTable kRollingOrder;  // rolling_order.cpp: min/max/range, cv, counts, median
-extern const py::FamilyTable kInferenceMeans, kInferenceVariance, kInferenceRank;  // inference_{means,variance,rank}.cpp
-extern const py::FamilyTable kInferenceGof;  // inference_gof.cpp: Kolmogorov-Smirnov, Jarque-Bera, Anderson-Darling
-extern const py::FamilyTable kDistributions, kContingency;  // distributions.cpp (laws), contingency.cpp (chi2, proportions, odds ratio, p_adjust)
-extern const py::FamilyTable kTimeseriesAcf;       // timeseries_acf.cpp: ACF, ACVF, CCF, PACF variants
-extern const py::FamilyTable kTimeseriesSpectral;  // timeseries_spectral.cpp: periodogram, Welch, features
-extern const py::FamilyTable kResampling;    // resampling.cpp: bootstrap, permutation tests, jackknife, blocks
-extern const py::FamilyTable kTimeseriesDiagnostics, kTimeseriesStationarity;  // timeseries_{diagnostics,stationarity}.cpp
+extern const py::FamilyTable kDistributions;      // distributions.cpp: normal, exponential, uniform laws
+extern const py::FamilyTable kInferenceMeans;     // inference_means.cpp: t-tests, mean interval, Cohen's d, Hedges' g
+extern const py::FamilyTable kInferenceVariance;  // inference_variance.cpp: ANOVA, Levene, Bartlett, F, variance interval
+extern const py::FamilyTable kInferenceRank;      // inference_rank.cpp: Mann-Whitney, rank effects, correlation tests
+extern const py::FamilyTable kInferenceGof;       // inference_gof.cpp: Kolmogorov-Smirnov, Jarque-Bera, Anderson-Darling
+extern const py::FamilyTable kContingency;        // contingency.cpp: chi-square, proportions, odds ratio, p_adjust
+extern const py::FamilyTable kResampling;         // resampling.cpp: bootstrap, permutation tests, jackknife, blocks
+extern const py::FamilyTable kTimeseriesAcf;      // timeseries_acf.cpp: ACF, ACVF, CCF, PACF variants
+extern const py::FamilyTable kTimeseriesDiagnostics;   // timeseries_diagnostics.cpp: portmanteau, DW, BG, runs
+extern const py::FamilyTable kTimeseriesSpectral;      // timeseries_spectral.cpp: periodogram, Welch, features
+extern const py::FamilyTable kTimeseriesStationarity;  // timeseries_stationarity.cpp: ADF, KPSS, PP, ZA, VR
 
 }  // namespace quarnel::bindings

@@ -55,15 +55,13 @@ constexpr std::array<std::string_view, 207> kModuleOrder = {
 };
 
 const FamilyTable kFamilies[] = {
-    bindings::kDescriptive, bindings::kRobust,        bindings::kTransforms,    bindings::kRobustModel,
-    bindings::kMatrix,      bindings::kRollingBasic,  bindings::kRollingMulti,  bindings::kRollingPairs,
-    bindings::kRollingOrder,
-    bindings::kInferenceMeans, bindings::kInferenceVariance, bindings::kInferenceRank,
-    bindings::kInferenceGof,
-    bindings::kDistributions, bindings::kContingency,
-    bindings::kTimeseriesAcf, bindings::kTimeseriesSpectral,
-    bindings::kRollingOrder, bindings::kResampling,
-    bindings::kTimeseriesDiagnostics, bindings::kTimeseriesStationarity,
+    bindings::kDescriptive,          bindings::kRobust,          bindings::kTransforms,
+    bindings::kRobustModel,          bindings::kMatrix,          bindings::kRollingBasic,
+    bindings::kRollingMulti,         bindings::kRollingPairs,    bindings::kRollingOrder,
+    bindings::kDistributions,        bindings::kInferenceMeans,  bindings::kInferenceVariance,
+    bindings::kInferenceRank,        bindings::kInferenceGof,    bindings::kContingency,
+    bindings::kResampling,           bindings::kTimeseriesAcf,   bindings::kTimeseriesDiagnostics,
+    bindings::kTimeseriesSpectral,   bindings::kTimeseriesStationarity,
 };
 
 const ClassDef* const kClasses[] = {&bindings::kRobustStatsClass};
