@@ -323,15 +323,18 @@ class _Resizes:
         return 0.9
 
 
-@pytest.mark.parametrize("shape, message", [
-    ((2,), "table must be a 2x2 array"),
-    ((100_000,), "table must be a 2x2 array"),
-    ((2, 2, 3), "table must be a 2x2 array"),
-    ((3, 3), "table must be a 2x2 array"),
+TABLE_NOT_2D = "argument 'table': 'ndarray' object cannot be converted to 'float64 2-D array'"
+
+
+@pytest.mark.parametrize("shape, error, message", [
+    ((2,), TypeError, TABLE_NOT_2D),
+    ((100_000,), TypeError, TABLE_NOT_2D),
+    ((2, 2, 3), TypeError, TABLE_NOT_2D),
+    ((3, 3), ValueError, "table must be a 2x2 array"),
 ])
-def test_odds_ratio_reads_the_table_after_converting_confidence(shape, message):
+def test_odds_ratio_reads_the_table_after_converting_confidence(shape, error, message):
     table = np.ones((2, 2))
-    with pytest.raises(ValueError) as e:
+    with pytest.raises(error) as e:
         q.odds_ratio_np(table, _Resizes(table, shape))
     assert str(e.value) == message
     table = np.ones((3, 3))

@@ -1,5 +1,6 @@
 """Core descriptive statistics and robust estimators."""
 import math
+import time
 
 import numpy as np
 import pytest
@@ -544,5 +545,45 @@ def test_huber_defaults_and_iteration_limit(rng):
         q.huber_location_np(a, max_iter=-1)
     with pytest.raises(TypeError, match="^argument 'max_iter': "):
         q.huber_location_np(a, max_iter=2.0)
-    # k = 0 gives zero total weight and a NaN step; the iteration just runs out.
+    # k = 0 gives zero total weight and a NaN step: NaN, without running out the limit.
     assert math.isnan(q.huber_location_np(arr(1, 2, 4, 8), 0.0))
+    assert math.isnan(q.huber_location_np(arr(0, 1), 0.0, 2**64 - 1))
+
+
+def huber_literal(x, mu, s, k, max_iter, tol):
+    """Every one of max_iter updates, stopping only on the tolerance."""
+    for _ in range(max_iter):
+        w = (x - mu) / s
+        inside = np.abs(w) <= k
+        psi = np.where(inside, w, k * np.sign(w))
+        with np.errstate(divide="ignore"):
+            weight = np.where(inside, 1.0, k / np.abs(w))
+        psi_sum = weight_sum = 0.0
+        for p_, q_ in zip(psi, weight):  # in index order, as the kernel sums
+            psi_sum += p_
+            weight_sum += q_
+        if weight_sum == 0.0:
+            break
+        step = psi_sum * s / weight_sum
+        mu = mu + step
+        if tol * s > abs(step):
+            break
+    return mu
+
+
+@pytest.mark.parametrize("values", [
+    (0.0, 1.0, 5.0), (1.0, 2.0, 3.0, 4.0, 100.0), (0.0, 0.0, 1.0, 1e6), (-3.0, 0.5, 0.5, 2.0, 40.0, -1e3),
+])
+def test_huber_iteration_ends_early_on_the_full_runs_value(values):
+    # With tol = 0 the estimate settles on a fixed point or a two-value cycle; the kernel stops
+    # there, and must still give what every one of max_iter updates would.
+    x = np.array(values)
+    loc0, scale = q.robust_fit(x, "huber", "mad", 1.345, 0.1, 0)
+    for max_iter in (1, 2, 3, 10, 51, 200, 201):
+        want = huber_literal(x, loc0, scale, 1.345, max_iter, 0.0)
+        assert same(q.robust_fit(x, "huber", "mad", 1.345, 0.1, max_iter, 0.0)[0], want), max_iter
+    started = time.perf_counter()
+    q.robust_fit(x, "huber", tol=0.0, max_iter=2**64 - 1)
+    q.robust_score(x, "huber", tol=0.0, max_iter=2**32)
+    q.huber_location_np(np.concatenate([x, [np.inf, -np.inf]]), 1.0, 2**64 - 1)
+    assert time.perf_counter() - started < 1.0

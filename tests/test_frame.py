@@ -193,11 +193,16 @@ def test_results_own_fresh_buffers():
     assert q.cumsum_np(np.array([], dtype=float)).shape == (0,)
 
 
-def test_memory_exhaustion_is_memory_error():
-    with pytest.raises(MemoryError):
-        q.pad_nan_np(2 ** 63)
-    with pytest.raises(MemoryError):
-        q.pad_nan_np(2 ** 64 - 1)
+@pytest.mark.parametrize("call, message", [
+    (lambda: q.pad_nan_np(2 ** 63), "cannot allocate a result array of shape (9223372036854775808,) and dtype float64"),
+    (lambda: q.pad_nan_np(2 ** 64 - 1), "cannot allocate a result array of shape (18446744073709551615,) and dtype float64"),
+    (lambda: q.kde_gaussian_np(np.arange(3.0), 2 ** 63 - 1),
+     "cannot allocate a result array of shape (9223372036854775807,) and dtype float64"),
+])
+def test_memory_exhaustion_is_memory_error_saying_what(call, message):
+    with pytest.raises(MemoryError) as e:
+        call()
+    assert str(e.value) == message
 
 
 class Shrinker:
@@ -219,3 +224,61 @@ def test_a_later_conversion_cannot_leave_stale_array_data():
     assert q.rolling_mean_axis0_np(m, Shrinker(m, 1)).shape == (2, 1)
     v = np.ones((40_000, 2))
     assert q.mean_axis_np(v, Shrinker(v, 0)).shape == (1,)
+
+
+class Retypes:
+    """A scalar argument whose conversion changes an array converted before it, in place."""
+
+    def __init__(self, arr, attr, new, value):
+        self.arr, self.attr, self.new, self.value = arr, attr, new, value
+
+    def __index__(self):
+        setattr(self.arr, self.attr, self.new)
+        return self.value
+
+    __float__ = __index__
+
+
+@pytest.mark.parametrize("make, call, message", [
+    # A float64 buffer seen as float32 holds twice as many values as the body measured.
+    (lambda: np.ones(1000), lambda x, r: q.percentile_np(x, r("dtype", np.float32, 50.0)),
+     "argument 'a': 'ndarray' object cannot be converted to 'float64 1-D array'"),
+    (lambda: np.ones((1000, 2)), lambda x, r: q.rolling_mean_axis0_np(x, r("shape", (-1,), 3)),
+     "argument 'x': 'ndarray' object cannot be converted to 'float64 2-D array'"),
+    (lambda: np.ones(1000), lambda x, r: q.rolling_mean_np(x, r("shape", (10, 100), 3)),
+     "argument 'a': 'ndarray' object cannot be converted to 'float64 1-D array'"),
+    (lambda: np.ones((10, 100)), lambda x, r: q.mean_axis_np(x, r("dtype", np.int64, 0)),
+     "argument 'x': 'ndarray' object cannot be converted to 'float64 array'"),
+])
+def test_an_array_changed_in_place_by_a_later_conversion_is_refused(make, call, message):
+    x = make()
+    with pytest.raises(TypeError) as e:
+        call(x, lambda attr, new, value: Retypes(x, attr, new, value))
+    assert str(e.value) == message
+
+
+def misaligned(values):
+    values = np.asarray(values, dtype=np.float64)
+    buf = bytearray(values.nbytes + 1)
+    out = np.frombuffer(buf, offset=1, count=values.size).reshape(values.shape)
+    out[...] = values
+    assert not out.flags.aligned
+    return out
+
+
+def test_misaligned_arrays_give_the_aligned_results(rng):
+    x = rng.normal(size=257)
+    m = rng.normal(size=(40, 6))
+    for f, args in [(q.mean_np, (x,)), (q.median_np, (x,)), (q.rolling_std_np, (x, 7)), (q.acf, (x, 5)),
+                    (q.bootstrap_ci, (x, "mean", 50)), (q.rolling_mean_axis0_np, (m, 4)),
+                    (q.mean_axis_np, (m, 0)), (q.cov_matrix_np, (m,))]:
+        odd = tuple(misaligned(a) if isinstance(a, np.ndarray) else a for a in args)
+        want, got = f(*args), f(*odd)
+        assert np.array_equal(np.asarray(got), np.asarray(want), equal_nan=True), f.__name__
+    # Layout is kept: a misaligned strided view is still refused where a slice is needed,
+    # and read through its strides where strides are accepted.
+    with pytest.raises(TypeError, match="^The given array is not contiguous$"):
+        q.mean_np(misaligned(x)[::2])
+    assert q.mean_axis_np(misaligned(m)[:, ::2], 0).tolist() == q.mean_axis_np(np.ascontiguousarray(m[:, ::2]), 0).tolist()
+    with pytest.raises(ValueError, match="^array must be contiguous$"):
+        q.rolling_mean_axis0_np(np.asfortranarray(misaligned(m)), 3)

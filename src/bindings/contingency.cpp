@@ -11,10 +11,8 @@ PyObject* chi2_dict(const infer::Chi2Test& t) {
     return py::Dict().set("statistic", t.statistic).set("pvalue", t.pvalue).set("df", t.df).release();
 }
 
-// Read after every argument is converted: a conversion may run Python code, which may even
-// have resized the table to another number of dimensions (then it is no 2-D table at all).
+// Read after every argument is converted: a conversion may run Python code.
 infer::TableView table_of(const py::MatView& m) {
-    if (PyArray_NDIM(m.array) != 2) return {0, 0, false, nullptr};
     const bool row_major = m.c_contiguous();
     return {m.rows(), m.cols(), row_major, row_major ? reinterpret_cast<const double*>(m.data()) : nullptr};
 }

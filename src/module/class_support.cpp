@@ -26,7 +26,7 @@ PyObject* call_entry_tuple(const ParamTable& table, Body body, PyObject* self, P
         return call_entry(table, body, self, stack.data(), nargs, kwnames.get());
     } catch (const PyError&) {
     } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
+        PyErr_SetString(PyExc_MemoryError, "out of memory: a working buffer of this call could not be allocated");
     }
     return nullptr;
 }

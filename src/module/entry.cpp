@@ -102,7 +102,9 @@ PyObject* call_entry(const ParamTable& table, Body body, PyObject* self, PyObjec
     } catch (const PyError&) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "an exception was expected but none was set");
     } catch (const std::bad_alloc&) {
-        PyErr_NoMemory();
+        PyErr_SetString(PyExc_MemoryError, "out of memory: a working buffer of this call could not be allocated");
+    } catch (const std::length_error&) {
+        PyErr_SetString(PyExc_MemoryError, "a working buffer of this call would be larger than memory can hold");
     } catch (const std::exception& e) {
         raise_internal_failure(e.what());
     } catch (...) {

@@ -1,6 +1,7 @@
 // Argument adapters, result builders and the error vocabulary.
 #include "module/frame.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -21,8 +22,8 @@ void raise(PyObject* type, const std::string& message) {
 }
 void raise_value_error(const std::string& message) { raise(PyExc_ValueError, message); }
 void raise_type_error(const std::string& message) { raise(PyExc_TypeError, message); }
-void raise_memory_error() {
-    PyErr_NoMemory();
+void raise_memory_error(const char* what) {
+    PyErr_SetString(PyExc_MemoryError, what);
     throw PyError{};
 }
 void check_error() {
@@ -75,10 +76,6 @@ PyArrayObject* as_f64_array(PyObject* obj, int ndim, const char* label) {
     return a;
 }
 
-VecView to_vec(PyObject* obj) {
-    PyArrayObject* a = as_f64_array(obj, 1, kVecLabel);
-    return VecView{a};
-}
 
 bool is_numpy_bool_scalar(PyObject* obj) {
     PyTypeObject* t = Py_TYPE(obj);
@@ -94,25 +91,88 @@ bool is_numpy_bool_scalar(PyObject* obj) {
 
 // ---------------------------------------------------------------- views
 
+namespace {
+
+bool is_aligned(PyArrayObject* a) {
+    if (reinterpret_cast<std::uintptr_t>(PyArray_DATA(a)) % alignof(double) != 0) return false;
+    for (int d = 0; d < PyArray_NDIM(a); ++d)
+        if (PyArray_DIM(a, d) > 1 && PyArray_STRIDE(a, d) % static_cast<npy_intp>(alignof(double)) != 0) return false;
+    return true;
+}
+
+// An aligned private copy of a misaligned array. Where the strides are whole elements the
+// copy keeps them (and so the layout and its contiguity): the byte range the array spans
+// is copied to an aligned buffer at the same relative position. Otherwise (strides of odd
+// byte counts, never contiguous) the values are copied into a fresh contiguous array.
+Ref aligned_copy(PyArrayObject* a) {
+    const int nd = PyArray_NDIM(a);
+    npy_intp lo = 0, hi = 0;  // byte extent relative to the data pointer
+    bool whole_strides = true;
+    for (int d = 0; d < nd; ++d) {
+        const npy_intp n = PyArray_DIM(a, d), s = PyArray_STRIDE(a, d);
+        if (n == 0) return Ref::checked(PyArray_NewCopy(a, NPY_KEEPORDER));
+        if (s % static_cast<npy_intp>(sizeof(double)) != 0) whole_strides = false;
+        if (s < 0) lo += s * (n - 1);
+        else hi += s * (n - 1);
+    }
+    if (!whole_strides) return Ref::checked(PyArray_NewCopy(a, NPY_KEEPORDER));
+    npy_intp words = (hi - lo) / static_cast<npy_intp>(sizeof(double)) + 1;
+    Ref buffer = Ref::checked(PyArray_SimpleNew(1, &words, NPY_DOUBLE));
+    auto* base = static_cast<char*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(buffer.get())));
+    std::memcpy(base, static_cast<const char*>(PyArray_DATA(a)) + lo, static_cast<std::size_t>(words) * sizeof(double));
+    PyArray_Descr* descr = PyArray_DescrFromType(NPY_DOUBLE);  // stolen by the call below
+    Ref view = Ref::checked(PyArray_NewFromDescr(&PyArray_Type, descr, nd, PyArray_DIMS(a), PyArray_STRIDES(a),
+                                                 base - lo, 0, nullptr));
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(view.get()), buffer.release()) < 0) throw PyError{};
+    return view;
+}
+
+}  // namespace
+
+PyArrayObject* ArrayView::current() const {
+    if ((ndim_ >= 0 && PyArray_NDIM(array_) != ndim_) || !is_f64(array_)) {
+        Ref holder;
+        PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be converted to '%s'", name_,
+                     type_qualname_utf8(reinterpret_cast<PyObject*>(array_), holder), label_);
+        throw PyError{};
+    }
+    if (is_aligned(array_)) return array_;
+    // Made once, unless the array was changed since (then its data moved or was re-laid).
+    if (!copy_ || copied_from_ != PyArray_DATA(array_) || PyArray_NDIM(copy_) != PyArray_NDIM(array_) ||
+        !PyArray_CompareLists(PyArray_DIMS(copy_), PyArray_DIMS(array_), PyArray_NDIM(array_))) {
+        Ref copy = aligned_copy(array_);
+        copy_ = reinterpret_cast<PyArrayObject*>(copy.get());
+        copied_from_ = PyArray_DATA(array_);
+        keep_->push_back(std::move(copy));
+    }
+    return copy_;
+}
+
 std::span<const double> VecView::slice() const {
-    if (!(PyArray_FLAGS(array) & (NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS)))
+    PyArrayObject* a = current();
+    if (!(PyArray_FLAGS(raw()) & (NPY_ARRAY_C_CONTIGUOUS | NPY_ARRAY_F_CONTIGUOUS)))
         raise_type_error("The given array is not contiguous");
-    return {static_cast<const double*>(PyArray_DATA(array)), size()};
+    return {static_cast<const double*>(PyArray_DATA(a)), static_cast<std::size_t>(PyArray_DIM(a, 0))};
 }
 
 std::vector<std::size_t> NdView::shape() const {
+    PyArrayObject* a = current();
     std::vector<std::size_t> out;
-    for (int d = 0; d < PyArray_NDIM(array); ++d) out.push_back(static_cast<std::size_t>(PyArray_DIM(array, d)));
+    for (int d = 0; d < PyArray_NDIM(a); ++d) out.push_back(static_cast<std::size_t>(PyArray_DIM(a, d)));
     return out;
 }
 
 std::vector<std::ptrdiff_t> NdView::strides() const {
+    PyArrayObject* a = current();
     std::vector<std::ptrdiff_t> out;
-    for (int d = 0; d < PyArray_NDIM(array); ++d) out.push_back(PyArray_STRIDE(array, d));
+    for (int d = 0; d < PyArray_NDIM(a); ++d) out.push_back(PyArray_STRIDE(a, d));
     return out;
 }
 
-bool MatView::c_contiguous() const { return (PyArray_FLAGS(array) & NPY_ARRAY_C_CONTIGUOUS) != 0; }
+bool MatView::c_contiguous() const {
+    current();
+    return (PyArray_FLAGS(raw()) & NPY_ARRAY_C_CONTIGUOUS) != 0;
+}
 
 Matrix extract_mat_f64(PyObject* obj) {
     constexpr const char* kMsg = "expected a 2D NumPy array of dtype float32 or float64";
@@ -269,15 +329,15 @@ void reserve_reported_length(PyObject* obj, V& out) {
 }  // namespace
 
 VecView Args::vec(std::size_t i) const {
-    return converted(i, [&] { return to_vec(slots_[i]); });
+    return converted(i, [&] { return VecView(as_f64_array(slots_[i], 1, kVecLabel), name(i), kVecLabel, 1, &keep_alive_); });
 }
 
 MatView Args::mat(std::size_t i) const {
-    return converted(i, [&] { return MatView{as_f64_array(slots_[i], 2, kMatLabel)}; });
+    return converted(i, [&] { return MatView(as_f64_array(slots_[i], 2, kMatLabel), name(i), kMatLabel, 2, &keep_alive_); });
 }
 
 NdView Args::nd(std::size_t i) const {
-    return converted(i, [&] { return NdView{as_f64_array(slots_[i], -1, kNdLabel)}; });
+    return converted(i, [&] { return NdView(as_f64_array(slots_[i], -1, kNdLabel), name(i), kNdLabel, -1, &keep_alive_); });
 }
 
 std::vector<VecView> Args::vec_seq(std::size_t i) const {
@@ -285,7 +345,7 @@ std::vector<VecView> Args::vec_seq(std::size_t i) const {
         std::vector<VecView> out;
         reserve_reported_length(slots_[i], out);
         for_each_item(slots_[i], [&](Ref item) {
-            out.push_back(to_vec(item.get()));
+            out.emplace_back(as_f64_array(item.get(), 1, kVecLabel), name(i), kVecLabel, 1, &keep_alive_);
             // Items may be made by the iteration (rows of a 2-D array): keep them for the call.
             keep_alive_.push_back(std::move(item));
         });
@@ -344,16 +404,45 @@ std::optional<std::vector<std::string>> Args::str_list(std::size_t i) const {
 
 namespace {
 
+[[noreturn]] void result_too_large(const std::string& shape, const char* type) {
+    raise_memory_error(("cannot allocate a result array of shape (" + shape + ") and dtype " + type).c_str());
+}
+
+const char* dtype_name(int type_num) {
+    switch (type_num) {
+        case NPY_DOUBLE: return "float64";
+        case NPY_INT64: return "int64";
+        case NPY_INT8: return "int8";
+        default: return "bool";
+    }
+}
+
+std::string shape_text(int nd, const std::size_t* dims) {
+    return nd == 1 ? std::to_string(dims[0]) + "," : std::to_string(dims[0]) + ", " + std::to_string(dims[1]);
+}
+
 template <class T>
-NewArray<T> new_array(int type_num, int nd, npy_intp* dims, std::size_t count) {
-    if (count > static_cast<std::size_t>(std::numeric_limits<npy_intp>::max()) / sizeof(T)) raise_memory_error();
+NewArray<T> new_array(int type_num, int nd, const std::size_t* sizes, std::size_t count) {
+    npy_intp dims[2] = {0, 0};
+    for (int d = 0; d < nd; ++d) {
+        if (sizes[d] > static_cast<std::size_t>(std::numeric_limits<npy_intp>::max()))
+            result_too_large(shape_text(nd, sizes), dtype_name(type_num));
+        dims[d] = static_cast<npy_intp>(sizes[d]);
+    }
+    if (count > static_cast<std::size_t>(std::numeric_limits<npy_intp>::max()) / sizeof(T))
+        result_too_large(shape_text(nd, sizes), dtype_name(type_num));
     PyObject* obj = PyArray_SimpleNew(nd, dims, type_num);
+    if (!obj && PyErr_ExceptionMatches(PyExc_MemoryError)) {
+        PyErr_Clear();
+        result_too_large(shape_text(nd, sizes), dtype_name(type_num));
+    }
     if (!obj) throw PyError{};
     return NewArray<T>{Ref(obj), std::span<T>(static_cast<T*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(obj))), count)};
 }
 
 npy_intp dim_of(std::size_t n) {
-    if (n > static_cast<std::size_t>(std::numeric_limits<npy_intp>::max())) raise_memory_error();
+    if (n > static_cast<std::size_t>(std::numeric_limits<npy_intp>::max()))
+        result_too_large(std::to_string(n) + ",", "float64");
     return static_cast<npy_intp>(n);
 }
 
@@ -363,31 +452,21 @@ void free_vector_capsule(PyObject* capsule) {
 
 }  // namespace
 
-NewArray<double> new_f64(std::size_t n) {
-    npy_intp d[1] = {dim_of(n)};
-    return new_array<double>(NPY_DOUBLE, 1, d, n);
-}
+NewArray<double> new_f64(std::size_t n) { return new_array<double>(NPY_DOUBLE, 1, &n, n); }
 
 NewArray<double> new_f64_2d(std::size_t rows, std::size_t cols) {
-    npy_intp d[2] = {dim_of(rows), dim_of(cols)};
-    if (cols != 0 && rows > std::numeric_limits<std::size_t>::max() / cols) raise_memory_error();
+    const std::size_t d[2] = {rows, cols};
+    if (cols != 0 && rows > std::numeric_limits<std::size_t>::max() / cols) result_too_large(shape_text(2, d), "float64");
     return new_array<double>(NPY_DOUBLE, 2, d, rows * cols);
 }
 
-NewArray<std::int64_t> new_i64(std::size_t n) {
-    npy_intp d[1] = {dim_of(n)};
-    return new_array<std::int64_t>(NPY_INT64, 1, d, n);
-}
+NewArray<std::int64_t> new_i64(std::size_t n) { return new_array<std::int64_t>(NPY_INT64, 1, &n, n); }
 
-NewArray<std::int8_t> new_i8(std::size_t n) {
-    npy_intp d[1] = {dim_of(n)};
-    return new_array<std::int8_t>(NPY_INT8, 1, d, n);
-}
+NewArray<std::int8_t> new_i8(std::size_t n) { return new_array<std::int8_t>(NPY_INT8, 1, &n, n); }
 
 NewArray<bool> new_bool(std::size_t n) {
     static_assert(sizeof(bool) == 1);
-    npy_intp d[1] = {dim_of(n)};
-    return new_array<bool>(NPY_BOOL, 1, d, n);
+    return new_array<bool>(NPY_BOOL, 1, &n, n);
 }
 
 Ref array_from(std::vector<double>&& v, std::size_t rows, std::size_t cols) {

@@ -29,7 +29,8 @@ struct PyError {};
 [[noreturn]] void raise(PyObject* type, const std::string& message);
 [[noreturn]] void raise_value_error(const std::string& message);
 [[noreturn]] void raise_type_error(const std::string& message);
-[[noreturn]] void raise_memory_error();
+// MemoryError saying what could not be allocated.
+[[noreturn]] void raise_memory_error(const char* what = "the result is too large to allocate");
 // Throws PyError if the interpreter has an exception pending (after a C-API call).
 void check_error();
 
@@ -63,32 +64,60 @@ private:
 
 // ---- array views (read-only; the argument keeps the array alive for the call) ----
 //
-// A view keeps only the array. Shape, strides and data are read when the body asks for
-// them, so that a later argument's conversion (which may run Python code, e.g. __index__)
-// cannot leave the body holding a stale pointer or length: take them after converting.
+// A later argument's conversion may run Python code (__index__, __float__) that changes an
+// array converted earlier in place: its shape, dtype or strides, or its buffer. So a view
+// keeps only the array, and every time the body takes shape, strides or data it checks
+// again what the conversion checked (still a float64 array of the right number of
+// dimensions; the same TypeError otherwise) and reads them then: take them after
+// converting every argument. A misaligned array (a float64 buffer at an odd address) is
+// read through an aligned private copy with the same layout, made when first taken.
 
-struct VecView {
-    PyArrayObject* array = nullptr;
-    std::size_t size() const { return static_cast<std::size_t>(PyArray_DIM(array, 0)); }
+class ArrayView {
+public:
+    ArrayView() = default;
+    ArrayView(PyArrayObject* array, const char* name, const char* label, int ndim, std::vector<Ref>* keep)
+        : array_(array), name_(name), label_(label), ndim_(ndim), keep_(keep) {}
+    PyArrayObject* raw() const { return array_; }
+
+protected:
+    // The array to read: the argument, checked again, or its aligned copy.
+    PyArrayObject* current() const;
+
+private:
+    PyArrayObject* array_ = nullptr;
+    const char* name_ = "";
+    const char* label_ = "";
+    int ndim_ = -1;  // -1: any number of dimensions
+    std::vector<Ref>* keep_ = nullptr;  // owns the aligned copies for the call
+    mutable PyArrayObject* copy_ = nullptr;
+    mutable const void* copied_from_ = nullptr;
+};
+
+class VecView : public ArrayView {
+public:
+    using ArrayView::ArrayView;
+    std::size_t size() const { return static_cast<std::size_t>(PyArray_DIM(current(), 0)); }
     // The data as a slice; TypeError "The given array is not contiguous" otherwise.
     std::span<const double> slice() const;
 };
 
-struct MatView {
-    PyArrayObject* array = nullptr;
-    std::size_t rows() const { return static_cast<std::size_t>(PyArray_DIM(array, 0)); }
-    std::size_t cols() const { return static_cast<std::size_t>(PyArray_DIM(array, 1)); }
-    const char* data() const { return static_cast<const char*>(PyArray_DATA(array)); }
-    std::ptrdiff_t row_stride() const { return PyArray_STRIDE(array, 0); }  // bytes, may be negative
-    std::ptrdiff_t col_stride() const { return PyArray_STRIDE(array, 1); }
+class MatView : public ArrayView {
+public:
+    using ArrayView::ArrayView;
+    std::size_t rows() const { return static_cast<std::size_t>(PyArray_DIM(current(), 0)); }
+    std::size_t cols() const { return static_cast<std::size_t>(PyArray_DIM(current(), 1)); }
+    const char* data() const { return static_cast<const char*>(PyArray_DATA(current())); }
+    std::ptrdiff_t row_stride() const { return PyArray_STRIDE(current(), 0); }  // bytes, may be negative
+    std::ptrdiff_t col_stride() const { return PyArray_STRIDE(current(), 1); }
     bool c_contiguous() const;
 };
 
-struct NdView {
-    PyArrayObject* array = nullptr;
+class NdView : public ArrayView {
+public:
+    using ArrayView::ArrayView;
     std::vector<std::size_t> shape() const;
     std::vector<std::ptrdiff_t> strides() const;  // in bytes, may be negative
-    const char* data() const { return static_cast<const char*>(PyArray_DATA(array)); }
+    const char* data() const { return static_cast<const char*>(PyArray_DATA(current())); }
 };
 
 // extract_mat_f64: an owned row-major copy of a 2-D float64 or float32 array.

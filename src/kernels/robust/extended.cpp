@@ -104,7 +104,7 @@ double biweight_midvariance(std::span<const double> s, double c) {
 
 double huber_iterate(std::span<const double> x, double start, double s, double k, std::uint64_t max_iter,
                      double tol, bool stop_on_zero_weight) {
-    double mu = start;
+    double mu = start, before = kNaN;  // before: the estimate one update earlier
     for (std::uint64_t it = 0; it < max_iter; ++it) {
         double psi_sum = 0.0, weight_sum = 0.0;
         for (double v : x) {
@@ -120,9 +120,16 @@ double huber_iterate(std::span<const double> x, double start, double s, double k
         }
         if (stop_on_zero_weight && weight_sum == 0.0) break;
         const double step = psi_sum * s / weight_sum;
-        mu += step;
-        // A NaN step never passes this test, so such a run uses every iteration.
-        if (tol * s > std::fabs(step)) break;
+        const double next = mu + step;
+        // Each update depends on mu alone, so once mu is NaN, stops changing, or returns to
+        // the value before (a two-step cycle), every later update is known: stop there with
+        // the value the full run of max_iter updates would end on.
+        if (std::isnan(next)) return next;
+        if (tol * s > std::fabs(step)) return next;
+        if (next == mu) return mu;
+        if (next == before) return (max_iter - it - 1) % 2 == 0 ? next : mu;
+        before = mu;
+        mu = next;
     }
     return mu;
 }

@@ -33,7 +33,9 @@ double qn_scale_slice(std::span<const double> s);
 double biweight_midvariance(std::span<const double> s, double c);
 
 // One Huber M-estimation of location from `start` with the fixed scale s > 0 (finite).
-// Stops after the first step with tol * s > |step|, or after max_iter steps.
+// Stops after the first step with tol * s > |step|, or after max_iter steps; a NaN
+// step, an estimate that no longer changes, or one that alternates between two values
+// ends the loop early with the value the full run would give.
 // With `stop_on_zero_weight`, a zero total weight ends the iteration at the current
 // estimate instead of taking the (NaN) step.
 double huber_iterate(std::span<const double> x, double start, double s, double k, std::uint64_t max_iter,
