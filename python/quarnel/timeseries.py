@@ -25,7 +25,7 @@ from ._core import FloatArray, as_matrix, as_vector, pandas_module
 from ._results import SignificanceResult
 
 __all__ = [
-    "AcfResult", "Spectrum", "RunsTestResult", "VarianceRatioResult", "ZivotAndrewsResult",
+    "AcfResult", "Spectrum", "RunsTestResult", "VarianceRatioTestResult", "ZivotAndrewsResult",
     "IntegrationOrderResult", "StationarityResult", "SeasonalUnitRootResult",
     "acf", "acovf", "ccf", "acf_with_ci", "pacf", "pacf_yw", "pacf_burg", "pacf_innovations",
     "ljung_box", "box_pierce", "durbin_watson", "bg_test", "runs_test", "acf_zero_crossing",
@@ -61,7 +61,7 @@ class RunsTestResult(NamedTuple):
     pvalue: float
 
 
-class VarianceRatioResult(NamedTuple):
+class VarianceRatioTestResult(NamedTuple):
     """Variance ratio, its z statistic and two-sided p-value."""
     vr: float
     statistic: float
@@ -1237,7 +1237,7 @@ def pp_test(x: ArrayLike, regression: str = "c") -> SignificanceResult:
     return _new(SignificanceResult, _ext.pp_test(a, regression))
 
 
-def variance_ratio_test(x: ArrayLike, lags: int = 2) -> VarianceRatioResult:
+def variance_ratio_test(x: ArrayLike, lags: int = 2) -> VarianceRatioTestResult:
     """Lo-MacKinlay variance ratio test of the random-walk hypothesis.
 
     Parameters
@@ -1250,7 +1250,7 @@ def variance_ratio_test(x: ArrayLike, lags: int = 2) -> VarianceRatioResult:
 
     Returns
     -------
-    VarianceRatioResult
+    VarianceRatioTestResult
         ``vr``, the variance of overlapping q-period sums over q times the one-period
         variance; ``statistic``, its z score under homoscedastic increments; ``pvalue``,
         two-sided normal. All NaN when q <= 1, n < q + 2 or the series is constant.
@@ -1274,7 +1274,7 @@ def variance_ratio_test(x: ArrayLike, lags: int = 2) -> VarianceRatioResult:
     (1.767, 5.8916)
     """
     a, _ = as_vector(x, "x")
-    return _new(VarianceRatioResult, _ext.variance_ratio_test(a, lags))
+    return _new(VarianceRatioTestResult, _ext.variance_ratio_test(a, lags))
 
 
 def zivot_andrews_test(x: ArrayLike, max_lag: Optional[int] = None) -> ZivotAndrewsResult:
