@@ -24,6 +24,8 @@ __all__ = [
     "KDEResult",
 ]
 
+_F64 = np.dtype(np.float64)
+
 
 class RobustScaleResult(NamedTuple):
     """Robustly scaled values with the median and raw MAD used for them."""
@@ -750,7 +752,7 @@ def _real_nd(x: ArrayLike, name: str) -> FloatArray:
 
 def _frame_or_array(x: ArrayLike) -> Tuple[FloatArray, Labels, Labels]:
     # A DataFrame keeps its labels; a 1-D input must be contiguous for the kernels.
-    if type(x) is np.ndarray and x.dtype == np.float64 and x.ndim != 1:
+    if type(x) is np.ndarray and x.dtype is _F64 and (x.ndim != 1 or x.flags.c_contiguous):
         return x, None, None
     pd = _core.pandas_module()
     if pd is not None and isinstance(x, pd.DataFrame):
