@@ -1000,8 +1000,9 @@ def spectral_flatness(x: ArrayLike) -> float:
     Returns
     -------
     float
-        Computed over the bins with power above 1e-10 only; near 1 for white noise, near 0
-        for a tone. NaN when no bin is above 1e-10.
+        Computed over the bins with power above 1e-10 only; near 1 for white noise, small
+        for a peaked spectrum (a pure tone whose other bins are exactly zero keeps a single
+        bin and gives 1.0). NaN when no bin is above 1e-10.
 
     Raises
     ------
@@ -1013,8 +1014,10 @@ def spectral_flatness(x: ArrayLike) -> float:
     Examples
     --------
     >>> import quarnel as qn
-    >>> round(qn.spectral_flatness([0.0, 1.0, 0.0, -1.0, 0.0, 1.0, 0.0, -1.0]), 6)
-    1.0
+    >>> import numpy as np
+    >>> x = np.sin(np.arange(60) * 0.7) + 0.05 * np.arange(60)
+    >>> round(qn.spectral_flatness(x), 4)
+    0.0492
     """
     a, _ = as_vector(x, "x")
     r: float = _ext.spectral_flatness(a)
