@@ -300,6 +300,9 @@ def test_mean_axis_dataframe_labels(grid):
     assert_same(rows.to_numpy(), ext.mean_axis_np(grid, 1, True))
     mixed = pd.DataFrame({"i": [1, 2, 3], "b": [True, False, True], "f": [0.5, 1.5, 2.5]})
     assert_same(t.mean_axis(mixed).to_numpy(), np.array([2.0, 2.0 / 3.0, 1.5]))
+    nullable = pd.DataFrame({"n": pd.array([1, None, 4], dtype="Int64")})
+    assert_same(t.mean_axis(nullable, nan_policy="omit").to_numpy(), np.array([2.5]))
+    assert np.isnan(t.mean_axis(nullable)["n"])
 
 
 def test_mean_axis_nan_policy_raise(grid):

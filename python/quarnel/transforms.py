@@ -756,7 +756,12 @@ def _frame_or_array(x: ArrayLike) -> Tuple[FloatArray, Labels, Labels]:
         return x, None, None
     pd = _core.pandas_module()
     if pd is not None and isinstance(x, pd.DataFrame):
-        return _core.as_matrix(x, "x")
+        for col, dt in x.dtypes.items():
+            if dt.kind not in "biuf":
+                raise TypeError(f"x must hold real numbers; column {col!r} has dtype {dt}")
+        # a one-block frame comes back as a column-major view, which the kernels read as is
+        arr: FloatArray = x.to_numpy(dtype=np.float64, na_value=np.nan)
+        return arr, x.index, x.columns
     if pd is not None and isinstance(x, pd.Series):
         return _core.as_vector(x, "x")[0], None, None
     arr = _real_nd(x, "x")
