@@ -8,7 +8,7 @@ into row-major float64 themselves, so they are passed on without a copy of our o
 """
 from __future__ import annotations
 
-from typing import Any, NamedTuple, Tuple
+from typing import Any, Tuple
 
 import numpy as np
 import quarnel_ext as _ext
@@ -18,7 +18,7 @@ from . import _core
 from ._core import FloatArray, Labels, NanPolicy
 
 __all__ = [
-    "cov", "corr", "welford", "WelfordResult",
+    "cov", "corr",
     "cov_matrix", "cov_matrix_bias", "cov_matrix_centered", "corr_matrix", "corr_distance",
     "xtx_matrix", "xxt_matrix", "pairwise_cosine_cols", "pairwise_euclidean_cols",
     "diag", "trace", "is_symmetric",
@@ -26,13 +26,6 @@ __all__ = [
 
 _F64 = np.dtype(np.float64)
 _F32 = np.dtype(np.float32)
-
-
-class WelfordResult(NamedTuple):
-    """Mean, sample variance and number of values used."""
-    mean: float
-    variance: float
-    nobs: int
 
 
 def _matrix_arg(x: ArrayLike, name: str) -> Tuple[Any, Labels, Labels]:
@@ -154,43 +147,6 @@ def corr(x: ArrayLike, y: ArrayLike, nan_policy: NanPolicy = "propagate") -> flo
     a, b, omit = _pair(x, y, nan_policy)
     out: float = _ext.corr_nan_np(a, b) if omit else _ext.corr_np(a, b)
     return out
-
-
-def welford(x: ArrayLike) -> WelfordResult:
-    """Mean, sample variance and count of the non-NaN values, in one pass.
-
-    Parameters
-    ----------
-    x : array_like
-        One-dimensional sample. NaN values are dropped; infinities are kept.
-
-    Returns
-    -------
-    WelfordResult
-        ``(mean, variance, nobs)``: the variance has divisor nobs - 1. One value x gives
-        ``(x, nan, 1)``; no values give ``(nan, nan, 0)``.
-
-    Raises
-    ------
-    TypeError
-        If x holds complex, object or string data.
-
-    Notes
-    -----
-    Welford's update in index order: each value moves the mean by (x - mean) / count and
-    adds (x - new mean)(x - old mean) to the sum of squared deviations, so no large sum of
-    squares is ever formed.
-
-    Examples
-    --------
-    >>> import quarnel as qn
-    >>> r = qn.welford([1, 2, float("nan"), 4])
-    >>> round(r.mean, 4), round(r.variance, 4), r.nobs
-    (2.3333, 2.3333, 3)
-    """
-    a, _ = _core.as_vector(x, "x")
-    mean, variance, count = _ext.welford_np(a)
-    return WelfordResult(mean, variance, count)
 
 
 def cov_matrix(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Any:

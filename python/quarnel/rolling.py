@@ -20,7 +20,7 @@ from ._core import FloatArray, Labels, NanPolicy
 
 __all__ = [
     "rolling_mean", "rolling_std", "rolling_var", "rolling_mean_std", "rolling_zscore",
-    "rolling_multi", "ewma",
+    "rolling_multi",
     "rolling_cov", "rolling_corr", "rolling_beta", "rolling_linreg", "rolling_correlation",
     "rolling_autocorr", "rolling_autocorr_multi",
     "rolling_median", "rolling_min", "rolling_max", "rolling_range", "rolling_cv",
@@ -78,9 +78,11 @@ def _vector_or_matrix(x: ArrayLike, name: str) -> Tuple[FloatArray, Labels, Labe
         pd = _core.pandas_module()
         if pd is not None and isinstance(x, pd.DataFrame):
             return _core.as_matrix(x, name)
-        if pd is None or not isinstance(x, (pd.Series, pd.Index)):
-            x = np.asarray(x)
-    ndim = np.ndim(x)
+        if pd is not None and isinstance(x, (pd.Series, pd.Index)):
+            a, index = _core.as_vector(x, name)
+            return a, index, None
+        x = np.asarray(x)
+    ndim = x.ndim
     if ndim == 2:
         return _core.as_matrix(x, name)
     if ndim > 2:
@@ -410,7 +412,7 @@ def rolling_zscore(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate
     return _wrap(_pad(_ext.rolling_zscore_np(a, window), a.shape[0]), index, x)
 
 
-# --- fused engine and smoothing ---------------------------------------------------------
+# --- fused engine ---------------------------------------------------------------------
 
 def rolling_multi(x: ArrayLike, window: int, min_periods: Optional[int] = None,
                   alignment: str = "trailing", nan_policy: NanPolicy = "propagate",
@@ -502,40 +504,6 @@ def rolling_multi(x: ArrayLike, window: int, min_periods: Optional[int] = None,
         return pd.DataFrame(result, index=index, copy=False)
     return pd.concat({name: pd.DataFrame(v, index=index, columns=columns, copy=False)
                       for name, v in result.items()}, axis=1)
-
-
-def ewma(x: ArrayLike, alpha: float) -> Any:
-    """Exponentially weighted moving average.
-
-    Parameters
-    ----------
-    x : array_like
-        One-dimensional series.
-    alpha : float
-        Smoothing factor, 0 < alpha <= 1: the weight of the newest value.
-
-    Returns
-    -------
-    ndarray or Series
-        Length of x: out[0] = x[0], out[t] = out[t-1]·(1 - alpha) + x[t]·alpha. A NaN makes
-        every later value NaN. A Series in gives a Series on its index.
-
-    Raises
-    ------
-    ValueError
-        "alpha must satisfy 0 < alpha <= 1" unless alpha is a finite number in (0, 1];
-        if x is not one-dimensional.
-    TypeError
-        If x holds complex, object or string data, or alpha is not a number.
-
-    Examples
-    --------
-    >>> import quarnel as qn
-    >>> print(qn.ewma([1.0, 3.0, 3.0], 0.5))
-    [1.  2.  2.5]
-    """
-    a, index = _core.as_vector(x, "x")
-    return _wrap(_ext.ewma_np(a, alpha), index, x)
 
 
 # --- pairs ------------------------------------------------------------------------------
