@@ -98,7 +98,7 @@ def check_no_nan(arr: FloatArray, name: str = "x") -> None:
     """ValueError naming the argument when nan_policy='raise' and `arr` holds NaN."""
     # x·x is NaN exactly when some x is NaN (its terms are >= 0, so inf - inf cannot
     # arise), and costs far less than np.isnan(...).any() on short arrays.
-    total = arr @ arr if arr.ndim == 1 else np.einsum("ij,ij->", arr, arr)
+    total = arr.dot(arr) if arr.ndim == 1 else np.einsum("ij,ij->", arr, arr)
     if total != total:
         raise ValueError(f"{name} contains NaN and nan_policy='raise'")
 
