@@ -252,8 +252,19 @@ def _pair(x: ArrayLike, y: ArrayLike, nan_policy: str) -> Tuple[FloatArray, Floa
     return a[keep], b[keep]
 
 
-def _groups(samples: Sequence[ArrayLike], nan_policy: str) -> List[FloatArray]:
-    return [_sample(s, f"samples[{i}]", nan_policy) for i, s in enumerate(samples)]
+def _groups(samples: Sequence[ArrayLike], nan_policy: str) -> Sequence[FloatArray]:
+    """The groups as the kernel takes them; with 'omit', each without its NaN."""
+    out: List[FloatArray] = []
+    for s in samples:
+        if type(s) is np.ndarray and s.dtype is _F64 and s.ndim == 1 and s.flags.c_contiguous:
+            out.append(s)
+        else:  # the argument's name is only formatted when a conversion may need it
+            out.append(_core.as_vector(s, f"samples[{len(out)}]")[0])
+    if nan_policy == "raise":
+        return out
+    if nan_policy == "omit":
+        return [a[~np.isnan(a)] for a in out]
+    raise _bad_policy(nan_policy)
 
 
 # ---------------------------------------------------------------------------------------
