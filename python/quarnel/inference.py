@@ -852,8 +852,9 @@ def mannwhitneyu(x: ArrayLike, y: ArrayLike, alternative: Alternative = "two-sid
     -----
     Every sample size uses the normal approximation with the tie correction of the
     variance and a continuity correction of 0.5; there is no exact small-sample
-    distribution. Ties get average ranks. Unlike SciPy, the two-sided statistic is the
-    smaller of U1 and U2 (the p-value is the same).
+    distribution. Ties get average ranks. The p-value is that of SciPy's
+    ``method="asymptotic"``, but the two-sided statistic is the smaller of U1 and U2
+    where SciPy reports U1.
 
     Examples
     --------
@@ -1123,8 +1124,9 @@ def ks_1samp(x: ArrayLike, cdf: str, params: Sequence[float] = (0.0, 1.0),
         nan_policy="raise") or an infinity ("x contains NaN or Inf; ..."), `alternative`
         is unknown, `cdf` is unknown ("cdf must be one of: 'norm', 'uniform', 'expon'"),
         `params` does not hold exactly 2 values ("cdf='norm' expects params=[loc,
-        scale]"), holds a non-finite value ("params must be finite") or a scale <= 0
-        ("scale must be > 0"), or `nan_policy` is not an accepted string.
+        scale]", with the law's own name), holds a non-finite value ("params must be
+        finite") or a scale <= 0 ("scale must be > 0"), or `nan_policy` is not an
+        accepted string.
     TypeError
         If `x` holds complex, object or string values, or `params` is not a sequence of
         numbers.
