@@ -279,9 +279,10 @@ def acf_with_ci(x: ArrayLike, nlags: int = 40, alpha: float = 0.05) -> AcfResult
     (array([ 1.   , -0.083, -0.594]), array([1.   , 1.156, 0.962]))
     """
     a, index = as_vector(x, "x")
-    r, lo, hi = _ext.acf_with_ci(a, nlags, alpha)
+    bands = _ext.acf_with_ci(a, nlags, alpha)
     if index is None:
-        return AcfResult(r, lo, hi)
+        return _new(AcfResult, bands)
+    r, lo, hi = bands
     name = getattr(x, "name", None)
     return AcfResult(_by_lag(r, 0, name), _by_lag(lo, 0, name), _by_lag(hi, 0, name))
 
