@@ -1129,9 +1129,14 @@ def rolling_median(x: ArrayLike, window: int) -> Any:
 
 def _merge_moments(p: FloatArray) -> FloatArray:
     """Fold the partials in the rows of `p` (count, mean, M2, M3, M4) into one."""
-    n, m, m2, m3, m4 = (float(v) for v in p[0])
+    with np.errstate(all="ignore"):  # NumPy scalars: overflow gives inf, not an exception
+        return _merge_moments_(p)
+
+
+def _merge_moments_(p: FloatArray) -> FloatArray:
+    n, m, m2, m3, m4 = p[0]
     for row in p[1:]:
-        nb, mb, m2b, m3b, m4b = (float(v) for v in row)
+        nb, mb, m2b, m3b, m4b = row
         if nb == 0:
             continue
         if n == 0:
@@ -1141,16 +1146,21 @@ def _merge_moments(p: FloatArray) -> FloatArray:
         n = na + nb
         d = mb - m
         dn = d / n
-        m4 = (m4 + m4b + d * dn ** 3 * na * nb * (na * na - na * nb + nb * nb)
+        m4 = (m4 + m4b + d * dn * dn * dn * na * nb * (na * na - na * nb + nb * nb)
               + 6.0 * dn * dn * (na * na * m2b + nb * nb * m2) + 4.0 * dn * (na * m3b - nb * m3))
         m3 = m3 + m3b + d * dn * dn * na * nb * (na - nb) + 3.0 * dn * (na * m2b - nb * m2)
         m2 = m2 + m2b + d * dn * na * nb
-        m = m + dn * nb
+        m = m + dn * nb if math.isfinite(m) and math.isfinite(mb) else m + mb
     return np.array([[n, m, m2, m3, m4]])
 
 
 def _moments_chunk(block: FloatArray, order: int, nan_policy: str) -> FloatArray:
     """The partial (count, mean, M2, M3, M4) of one chunk, from the kernels' statistics."""
+    with np.errstate(all="ignore"):
+        return _moments_chunk_(block, order, nan_policy)
+
+
+def _moments_chunk_(block: FloatArray, order: int, nan_policy: str) -> FloatArray:
     x = np.ascontiguousarray(block, dtype=_F64)
     if nan_policy == "omit":
         x = x[x == x]  # the drop-NaN rule of the skipping kernels: infinities stay
@@ -1164,7 +1174,7 @@ def _moments_chunk(block: FloatArray, order: int, nan_policy: str) -> FloatArray
     out[0, 1] = _ext.mean_np(x)
     if order < 2 or n < 2:
         return out
-    m2 = _ext.var_np(x) * (n - 1)
+    m2 = np.float64(_ext.var_np(x)) * (n - 1)
     out[0, 2] = m2
     v = m2 / n
     if order >= 3:
@@ -1191,15 +1201,18 @@ def _moments_combine(p: FloatArray, axis: Any = None, keepdims: bool = True) -> 
 
 
 def _moments_final(p: FloatArray, axis: Any = None, keepdims: bool = False) -> FloatArray:
+    with np.errstate(all="ignore"):
+        return _moments_final_(p)
+
+
+def _moments_final_(p: FloatArray) -> FloatArray:
     n, m, m2, m3, m4 = _merge_moments(p)[0]
     mean_ = m if n > 0 else math.nan
     var_ = m2 / (n - 1) if n >= 2 else math.nan
     v = m2 / n if n > 0 else math.nan
-    skew_ = kurt_ = math.nan
-    if n >= 3 and not v <= 0:
-        skew_ = (m3 / n) / v ** 1.5 if v == v else math.nan
-    if n >= 4 and not v <= 0:
-        kurt_ = (m4 / n) / (v * v) - 3.0 if v == v else math.nan
+    # No spread (v <= 0) or a NaN anywhere: NaN, as the in-memory kernels give.
+    skew_ = (m3 / n) / v ** 1.5 if n >= 3 and v > 0 else math.nan
+    kurt_ = (m4 / n) / (v * v) - 3.0 if n >= 4 and v > 0 else math.nan
     return np.array([n, mean_, var_, skew_, kurt_])
 
 
@@ -1441,6 +1454,11 @@ def moments(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Moments:
 # valid, centred cross-products) for covariance-type matrices.
 
 def _merge_columns(parts: FloatArray, pairwise: bool) -> FloatArray:
+    with np.errstate(invalid="ignore", over="ignore"):
+        return _merge_columns_(parts, pairwise)
+
+
+def _merge_columns_(parts: FloatArray, pairwise: bool) -> FloatArray:
     n, m, c = (np.array(a) for a in parts[0])
     for nb, mb, cb in parts[1:]:
         total = n + nb
@@ -1448,9 +1466,11 @@ def _merge_columns(parts: FloatArray, pairwise: bool) -> FloatArray:
         d = mb - m
         w = n * nb / safe
         cross = d * d.T if pairwise else d * d
-        # A partial with no rows contributes nothing, whatever its (unset) means hold.
+        # A partial with no rows contributes nothing, whatever its (unset) means hold. An
+        # infinite mean merges as the sum of the values would: inf + inf, inf - inf.
+        merged = np.where(np.isfinite(m) & np.isfinite(mb), m + d * (nb / safe), m + mb)
         c = np.where(nb == 0, c, np.where(n == 0, cb, c + cb + cross * w))
-        m = np.where(nb == 0, m, np.where(n == 0, mb, m + d * (nb / safe)))
+        m = np.where(nb == 0, m, np.where(n == 0, mb, merged))
         n = total
     return np.stack([n, m, c])[None]
 
