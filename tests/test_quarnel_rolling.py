@@ -123,16 +123,20 @@ def pair(rng, series):
     return series, y
 
 
+@pytest.mark.parametrize("repeat", [1, 25])  # short and long series pad differently
 @pytest.mark.parametrize("name", ONE)
-def test_one_series_is_its_kernel_aligned(name, series):
+def test_one_series_is_its_kernel_aligned(name, repeat, series):
     wrapper, kernel = ONE[name]
-    assert_result(wrapper(series), expected(kernel, series))
+    x = np.tile(series, repeat)
+    assert_result(wrapper(x), expected(kernel, x))
 
 
+@pytest.mark.parametrize("repeat", [1, 25])
 @pytest.mark.parametrize("name", TWO)
-def test_two_series_is_its_kernel_aligned(name, pair):
+def test_two_series_is_its_kernel_aligned(name, repeat, pair):
     wrapper, kernel = TWO[name]
-    assert_result(wrapper(*pair), expected(kernel, *pair))
+    x, y = np.tile(pair[0], repeat), np.tile(pair[1], repeat)
+    assert_result(wrapper(x, y), expected(kernel, x, y))
 
 
 def array_likes(x):

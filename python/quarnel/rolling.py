@@ -29,6 +29,7 @@ __all__ = [
 ]
 
 _NAN = float("nan")
+_F64 = np.dtype(np.float64)
 
 
 class RollingMeanStdResult(NamedTuple):
@@ -52,7 +53,10 @@ def _pad(values: FloatArray, n: int) -> FloatArray:
     if missing <= 0:
         return values
     out = np.empty(n)
-    out[:missing] = _NAN
+    if n <= 1024:
+        out.fill(_NAN)  # cheaper than a slice assignment on short series
+    else:
+        out[:missing] = _NAN
     out[missing:] = values
     return out
 
@@ -74,6 +78,8 @@ def _wrap(values: FloatArray, index: Labels, x: Any) -> Any:
 
 def _vector_or_matrix(x: ArrayLike, name: str) -> Tuple[FloatArray, Labels, Labels]:
     """`x` as a 1-D or a row-major 2-D float64 array, with its pandas labels."""
+    if type(x) is np.ndarray and x.dtype is _F64 and x.ndim == 1 and x.flags.c_contiguous:
+        return x, None, None  # the common case, nothing to do
     if type(x) is not np.ndarray:
         pd = _core.pandas_module()
         if pd is not None and isinstance(x, pd.DataFrame):
