@@ -6,7 +6,8 @@ strided views, pandas Series) as one series in time order.
 Results indexed by lag (:func:`acf`, :func:`acovf`, :func:`ccf`, the ``pacf`` family and
 the three arrays of :func:`acf_with_ci`) are NumPy arrays, element k being lag k; for a
 pandas Series input they are pandas Series indexed by lag (an index named ``"lag"``: 0 to
-L, or -L to L for :func:`ccf`) and carry the input's name. Spectra are
+L, or -L to L for :func:`ccf`, which gives a Series when either input is one) and carry
+the input's name (:func:`ccf`: none). Spectra are
 :class:`Spectrum` pairs of NumPy arrays, frequencies in cycles per sample (0 to 0.5).
 Tests return named results (:class:`~quarnel.SignificanceResult` where a statistic and a
 p-value are all there is).
