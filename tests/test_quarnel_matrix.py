@@ -141,8 +141,7 @@ def test_kernel_gets_the_array_itself(name, data, square, monkeypatch):
     wrapper, kernel = ALL[name]
     x = square if name in SQUARE else data
     seen = []
-    kernel_name = {"cov_matrix_omit": "cov_matrix_skipna_np",
-                   "corr_matrix_omit": "corr_matrix_skipna_np"}.get(name, name.split("_tol")[0] + "_np")
+    kernel_name = "is_symmetric_np" if name.startswith("is_symmetric") else kernel.__name__
     real = getattr(ext, kernel_name)
     monkeypatch.setattr(ext, kernel_name, lambda a, *rest: seen.append(a) or real(a, *rest))
     for given in (np.asfortranarray(x), x.astype(np.float32), x.T.copy().T):

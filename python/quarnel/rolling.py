@@ -178,12 +178,13 @@ def rolling_mean(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate")
     The window sums are running sums: the entering value is added and the leaving one
     subtracted (with compensated, Kahan, summation for a series under 'propagate'; plain
     sums with 'omit' and for the columns of a 2-D input). A window is summed afresh, in
-    index order, after the last NaN or infinity has left it and wherever the running
+    index order, after the last NaN or infinity has left it, and wherever the running
     sums could no longer give its mean to full precision (a large value has left the
-    window, or the values have moved far from where the sums started), so every window is
-    as good as one summed from its own values; on ordinary data the results are the
-    plain running recurrence, bit for bit. A column of a 2-D input may therefore differ
-    in its last bits from the same column rolled alone.
+    window, or the values have moved far from where the sums started). So a window
+    that no longer holds a large value has a mean within about 1e-12 of its spread
+    plus |mean| of one summed from its own values, and on ordinary data the results are
+    the plain running recurrence, bit for bit. The kernels differ, so a column of a 2-D
+    input may differ in its last bits from the same column rolled alone.
 
     Examples
     --------
@@ -245,11 +246,13 @@ def rolling_std(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate") 
     the entering value and subtracting the leaving one (compensated, Kahan, sums for a
     series under 'propagate'; plain sums otherwise); the variance is
     (S2 - S1²/w) / (w - 1), with a negative rounding residue read as 0. A window is
-    summed afresh, in index order with K its first finite value, after the last NaN or
-    infinity has left it and wherever the running sums could no longer give its
+    summed afresh, in index order, after the last NaN or infinity has left it, and, with
+    a new K (its first finite value), wherever the running sums could no longer give its
     variance to full precision (a large value has left the window, or the values have
-    moved far from K); so every window is as good as one computed from its own values,
-    and on ordinary data the results are the plain running recurrence, bit for bit.
+    moved far from K). So a window that no longer holds a large value has a standard
+    deviation within about 1e-9 relative of a two-pass one, a constant stretch gives
+    exactly 0, and on ordinary data the results are the plain running recurrence, bit
+    for bit.
 
     Examples
     --------
@@ -552,12 +555,13 @@ def rolling_cov(x: ArrayLike, y: ArrayLike, window: int,
     -----
     Plain running sums of the shifted values dx = x - Kx, dy = y - Ky and of dx·dy, the
     entering pair added and the leaving one subtracted. A window is summed afresh, in
-    index order with new shifts (its first finite values), after the last NaN or
-    infinity has left it and wherever the running sums could no longer give its
-    covariance to full precision (a large value has left the window, or the series have
-    moved far from the shifts); so every window is as good as one computed from its own
-    pairs, and on ordinary data the results are the plain running recurrence, bit for
-    bit.
+    index order, after the last NaN or infinity has left it, and, with new shifts (its
+    first finite values), wherever the running sums could no longer give its covariance
+    to full precision (a large value has left the window, or the series have moved far
+    from the shifts). So a window that no longer holds a large value is as accurate as
+    one computed from its own pairs (covariances within about 1e-12 of the spread,
+    correlations and slopes within 1e-9 relative), and on ordinary data the results
+    are the plain running recurrence, bit for bit.
 
     Examples
     --------
@@ -1044,11 +1048,11 @@ def rolling_cv(x: ArrayLike, window: int = 20) -> Any:
     -----
     A sliding Welford update of the mean and the sum of squared deviations, the entering
     value added and the leaving one removed. A window is summed afresh, in index order,
-    after the last NaN or infinity has left it and wherever the running state could no
+    after the last NaN or infinity has left it, and wherever the running state could no
     longer give its standard deviation to full precision (a large value has left the
-    window, or the values have moved far from where the sums started); so every window
-    is as good as one computed from its own values, and on ordinary data the results
-    are the plain sliding update, bit for bit.
+    window, or the values have moved far from where the sums started). So a window that
+    no longer holds a large value is within about 1e-9 relative of a two-pass value,
+    and on ordinary data the results are the plain sliding update, bit for bit.
 
     Examples
     --------
