@@ -285,8 +285,9 @@ def plot_rolling(x: ArrayLike, window: int, k: float = 2.0, *, ax: Optional[Axes
     ax.plot(at, mean, color="tab:blue", linewidth=1.5, label="rolling mean")
     ax.scatter(at[outside], tail[outside], color="tab:red", s=18, zorder=3, label="outside band")
     if dates:
-        import matplotlib.dates as mdates
+        import matplotlib.dates
 
+        mdates: Any = matplotlib.dates  # its locators and formatters carry no annotations
         tz = getattr(index, "tz", None)  # label in the index's own time zone
         locator = mdates.AutoDateLocator(tz=tz)
         ax.xaxis.set_major_locator(locator)
