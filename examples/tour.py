@@ -1,8 +1,15 @@
 """A short tour of quarnel_ext on a realistic series.
 
 A year of hourly readings: a daily cycle, a slow trend, noise, a few sensor glitches
-(outliers) and a few missing values (NaN). Run: python examples/tour.py
+(outliers) and a few missing values (NaN). Run: python examples/tour.py [figure.png]
+
+With matplotlib installed it also draws one figure of four pictures from quarnel.plot, to
+the path given or to quarnel_tour.png in the temporary directory.
 """
+import os
+import sys
+import tempfile
+
 import numpy as np
 
 import quarnel_ext as q
@@ -82,3 +89,28 @@ show("cov_matrix_np of hours-of-day: shape", cov.shape)
 show("corr between 06:00 and 18:00", float(corr[6, 18]))
 show("is_symmetric_np(corr, 1e-12)", q.is_symmetric_np(corr, 1e-12))
 show("trace_np(cov) (total variance)", q.trace_np(cov))
+
+print("\nFigure")
+try:
+    import matplotlib
+except ImportError:
+    print("  (matplotlib is not installed: pip install 'quarnel_ext[plot]' to draw the figure)")
+else:
+    matplotlib.use("Agg")  # the tour only writes the file
+    import matplotlib.pyplot as plt
+
+    from quarnel import plot as qp
+
+    first = int(np.sort(glitches)[0])
+    start = max(0, first - 10 * 24)
+    fig, axes = plt.subplots(2, 2, figsize=(12, 8), layout="constrained")
+    qp.plot_rolling(clean[start:start + 21 * 24], 24, k=3.0, ax=axes[0, 0])
+    axes[0, 0].set_title(f"Three weeks from hour {start}: 24 h mean, ±3 std band, glitches flagged")
+    qp.plot_acf(clean, 72, ax=axes[0, 1])
+    qp.plot_periodogram(clean, method="welch", nperseg=24 * 14, ax=axes[1, 0])
+    daily_means = q.mean_axis_np(days, 1)
+    qp.plot_bootstrap(daily_means, "median", 2000, random_state=1, ax=axes[1, 1])
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(tempfile.gettempdir(), "quarnel_tour.png")
+    fig.savefig(path, dpi=80)
+    plt.close(fig)
+    print(f"  rolling band, ACF, Welch spectrum and bootstrap median written to {path}")
