@@ -216,6 +216,12 @@ def test_rolling_keeps_chunks_unless_too_short():
     assert qd.rolling_std(m, 5).chunks == m.chunks              # columns are not merged
 
 
+def test_pair_inputs_with_different_chunks():
+    x, y = rolling_data((60,), (60,))
+    got = sync(qd.rolling_corr(da.from_array(x, chunks=11), da.from_array(y, chunks=(25, 35)), 8))
+    assert_matches(got, pad_leading(q.rolling_corr_np(x, y, 8), 60), exact=False)
+
+
 @pytest.mark.parametrize("dtype", [np.int64, np.float32, bool])
 def test_rolling_converts_chunks_to_float64(dtype):
     x = (np.random.default_rng(2).standard_normal(50) * 10).astype(dtype)

@@ -157,10 +157,6 @@ def _pair(x: Any, y: Any) -> Tuple[Any, Any]:
     return x, y
 
 
-def _policy(nan_policy: str) -> str:
-    return check_nan_policy(nan_policy)
-
-
 # ---------------------------------------------------------------------------------------
 # Rolling windows: one driver for every kernel
 #
@@ -267,15 +263,10 @@ def _rolling(arrays: Sequence[Any], kernel1: _Kernel, kernel2: Optional[_Kernel]
     return tuple(res[i] for i in range(n_out))
 
 
-def _probe(kernel: _Kernel, n_in: int, two_d: bool = False) -> Tuple[FloatArray, ...]:
+def _probe(kernel: _Kernel, n_in: int) -> Tuple[FloatArray, ...]:
     """Run the kernel on empty input now, so bad arguments raise at once with the kernel's
     own message rather than at compute time."""
-    empty = np.empty((0, 1)) if two_d else np.empty(0)
-    return kernel(*([empty] * n_in))
-
-
-def _one(f: Callable[..., FloatArray]) -> _Kernel:
-    return lambda *a: (f(*a),)
+    return kernel(*([np.empty(0)] * n_in))
 
 
 def _window_fn(arrays: Sequence[Any], name1: str, args: Tuple[Any, ...], *, window: int,
@@ -298,12 +289,9 @@ def _call(f: Callable[..., Any], args: Tuple[Any, ...], single: bool,
     return (res,) if single else tuple(res)
 
 
-def _twin(nan_policy: str, propagate: str, omit: Optional[str]) -> str:
-    policy = _policy(nan_policy)
-    if policy == "omit":
-        assert omit is not None
-        return omit
-    return propagate
+def _twin(nan_policy: str, propagate: str, omit: str) -> str:
+    """The kernel behind a nan_policy: the NaN-skipping twin for "omit"."""
+    return omit if check_nan_policy(nan_policy) == "omit" else propagate
 
 
 def rolling_mean(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate") -> Any:
@@ -346,7 +334,7 @@ def rolling_mean(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate")
     array([nan, nan,  2.,  3.,  4.,  5.])
     """
     x = _as_dask(x, "x")
-    if _policy(nan_policy) == "omit":
+    if check_nan_policy(nan_policy) == "omit":
         return _window_fn([x], "rolling_mean_nan_np", (window,), window=window, native="full")
     return _window_fn([x], "rolling_mean_np", (window,), window=window,
                       name2="rolling_mean_axis0_np", nan_policy=nan_policy)
@@ -390,7 +378,7 @@ def rolling_std(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate") 
     array([   nan, 0.7071, 1.4142, 2.1213, 2.8284])
     """
     x = _as_dask(x, "x")
-    if _policy(nan_policy) == "omit":
+    if check_nan_policy(nan_policy) == "omit":
         return _window_fn([x], "rolling_std_nan_np", (window,), window=window, native="full")
     return _window_fn([x], "rolling_std_np", (window,), window=window,
                       name2="rolling_std_axis0_np", nan_policy=nan_policy)
@@ -1218,7 +1206,7 @@ def _moments_final_(p: FloatArray) -> FloatArray:
 
 def _moments(x: Any, order: int, nan_policy: str) -> Any:
     x = _as_dask(x, "x", (1,))
-    policy = _policy(nan_policy)
+    policy = check_nan_policy(nan_policy)
     nb = x.numblocks[0]
     parts = da.map_blocks(_moments_chunk, x, order=order, nan_policy=policy,
                           chunks=((1,) * nb, (5,)), new_axis=1, dtype=_F64,
@@ -1518,7 +1506,7 @@ def _column_chunk(block: FloatArray, kind: str, policy: str) -> FloatArray:
 
 def _column_stats(x: Any, kind: str, nan_policy: str) -> Any:
     x = _as_dask(x, "x", (2,))
-    policy = _policy(nan_policy)
+    policy = check_nan_policy(nan_policy)
     if x.numblocks[1] > 1:
         x = x.rechunk({1: -1})  # every chunk must hold whole rows: it yields all pairs
     p = x.shape[1]
@@ -1640,7 +1628,8 @@ def _cov_final(part: FloatArray, n_rows: int, skipna: bool) -> FloatArray:
         return np.where(ok, cross / np.where(ok, counts - 1.0, 1.0), np.nan)
     if n_rows < 2:
         return np.full((p, p), np.nan)
-    return cross / float(n_rows - 1)
+    out: FloatArray = cross / float(n_rows - 1)
+    return out
 
 
 def _corr_from_cov(cov: FloatArray) -> FloatArray:
@@ -1716,7 +1705,7 @@ def cov_matrix(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Any:
     array([[1.66666667, 3.5       ],
            [3.5       , 7.58333333]])
     """
-    return _matrix(x, _policy(nan_policy), _cov_final)
+    return _matrix(x, check_nan_policy(nan_policy), _cov_final)
 
 
 def corr_matrix(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Any:
@@ -1755,4 +1744,4 @@ def corr_matrix(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Any:
     array([[1.    , 0.9845],
            [0.9845, 1.    ]])
     """
-    return _matrix(x, _policy(nan_policy), _corr_final)
+    return _matrix(x, check_nan_policy(nan_policy), _corr_final)
