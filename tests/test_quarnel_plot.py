@@ -1,4 +1,5 @@
 """quarnel.plot: each picture renders headless to a PNG and draws exactly the kernels' numbers."""
+import doctest
 import os
 import subprocess
 import sys
@@ -205,3 +206,8 @@ def test_import_does_not_load_matplotlib():
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=os.environ.copy())
     assert out.returncode == 0, out.stderr
     assert out.stdout.strip() == "False"
+
+
+def test_docstring_examples_run():
+    result = doctest.testmod(qp, optionflags=doctest.NORMALIZE_WHITESPACE)
+    assert result.attempted >= 20 and result.failed == 0

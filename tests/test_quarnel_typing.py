@@ -8,8 +8,6 @@ import textwrap
 
 import pytest
 
-pytest.importorskip("mypy")
-
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 STUB_DIR = ROOT / "python"
 
@@ -17,7 +15,9 @@ STUB_DIR = ROOT / "python"
 @pytest.fixture(scope="module")
 def mypy_env(tmp_path_factory):
     """The environment of a checker run: the repository's stub first on mypy's path and one
-    cache for every run of this module (the second run reuses NumPy's analysed stubs)."""
+    cache for every run of this module (the second run reuses NumPy's analysed stubs).
+    Checks that need mypy are skipped without it (it is in the test extra)."""
+    pytest.importorskip("mypy")
     env = os.environ.copy()
     env["MYPYPATH"] = str(STUB_DIR)
     env["MYPY_CACHE_DIR"] = str(tmp_path_factory.mktemp("mypy-cache"))
@@ -34,8 +34,8 @@ def test_stub_matches_runtime(mypy_env):
     assert out.returncode == 0, out.stdout + out.stderr
 
 
-def test_stub_is_current(mypy_env):
-    out = run([str(ROOT / "tools" / "gen-stub"), "--check"], mypy_env)
+def test_stub_is_current():
+    out = run([str(ROOT / "tools" / "gen-stub"), "--check"], os.environ.copy())
     assert out.returncode == 0, out.stdout[-4000:] + out.stderr
 
 
