@@ -80,12 +80,12 @@ def _median_growth(call, measure, max_calls, seconds):
     return sorted(g for g, _ in runs)[1], min(n for _, n in runs)
 
 
-def assert_no_leak(fn, args, kwargs=None, error=None, *, max_calls=15_000, seconds=0.4):
+def assert_no_leak(fn, args, kwargs=None, error=None, *, max_calls=15_000, seconds=0.25):
     kwargs = kwargs or {}
     call = _calls(fn, args, kwargs, error)
     if SANITIZED:
         max_calls, seconds = 500, 0.1
-    for _ in range(200):   # caches, free lists and the pool settle first
+    for _ in range(100):   # caches, free lists and the pool settle first
         call()
     watched = _watched(args, kwargs)
     gc.collect()
@@ -94,7 +94,7 @@ def assert_no_leak(fn, args, kwargs=None, error=None, *, max_calls=15_000, secon
         rss_growth, n = _median_growth(call, _resident_bytes, max_calls, seconds)
     tracemalloc.start()
     try:
-        _run(call, 100, 1.0)
+        _run(call, 20, 1.0)
         traced_growth, m = _median_growth(call, lambda: tracemalloc.get_traced_memory()[0],
                                           max(max_calls // 8, 100), seconds / 2)
     finally:
@@ -103,10 +103,10 @@ def assert_no_leak(fn, args, kwargs=None, error=None, *, max_calls=15_000, secon
     ref_growth = [sys.getrefcount(o) - r for o, r in zip(watched, refs)]
 
     # A leaked reference moves a count by the number of calls (hundreds at least; shared
-    # objects such as small ints move a little with other code); a leaked Python object costs
-    # at least 16 bytes a call, a leaked C++ buffer as much.
+    # objects such as small ints move a little with other code). A leaked Python object or
+    # array costs at least 16 bytes a call; a clean run holds a few dozen more bytes at most.
     assert all(abs(g) <= 50 for g in ref_growth), f"reference counts moved by {ref_growth}"
-    assert traced_growth < 8192 + 4 * m, f"{traced_growth} more bytes held after {m} calls"
+    assert traced_growth < 1024 + 2 * m, f"{traced_growth} more bytes held after {m} calls"
     if not SANITIZED:
         assert rss_growth < (1 << 20), f"resident memory grew by {rss_growth >> 10} KiB over {n} calls"
 
@@ -215,17 +215,28 @@ def test_leak_check_sees_a_leak():
         kept.append(x)
         return q.mean_np(x)
 
-    with pytest.raises(AssertionError, match="reference counts"):
-        assert_no_leak(leaky_reference, (X,), max_calls=1_000, seconds=0.1)
-    kept.clear()
-
-    def leaky_object(x):         # keeps a new object each call
+    def leaky_object(x):         # keeps a small new object each call
         kept.append(q.rolling_mean_np(x, 199))
-        return None
 
-    with pytest.raises(AssertionError, match="more bytes held"):
-        assert_no_leak(leaky_object, (X,), max_calls=1_000, seconds=0.1)
-    kept.clear()
+    for leaky, message in [(leaky_reference, "reference counts"), (leaky_object, "more bytes held")]:
+        with pytest.raises(AssertionError, match=message):
+            assert_no_leak(leaky, (X,), max_calls=1_000, seconds=0.1)
+        kept.clear()
+
+
+@pytest.mark.skipif(SANITIZED, reason="resident memory is not checked under ASan")
+def test_leak_check_sees_a_leaked_buffer():
+    import ctypes
+    libc = ctypes.CDLL(None)
+    libc.malloc.restype = ctypes.c_void_p
+    libc.malloc.argtypes = [ctypes.c_size_t]
+
+    def leaky_buffer(x):         # C memory, never freed: only the resident size shows it
+        libc.malloc(128)
+        return q.mean_np(x)
+
+    with pytest.raises(AssertionError, match="resident memory grew"):
+        assert_no_leak(leaky_buffer, (X,))
 
 
 # ---------------------------------------------------------------- Python threads
