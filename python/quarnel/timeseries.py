@@ -1473,5 +1473,8 @@ def seasonal_unit_root_test(x: ArrayLike, period: int = 12) -> List[SeasonalUnit
     [(1, 0.342), (12, 0.135), (24, 0.238)]
     """
     a, _ = as_vector(x, "x")
-    new = _new
-    return [new(SeasonalUnitRootResult, t) for t in _ext.seasonal_unit_root_test(a, period)]
+    entries: List[Any] = _ext.seasonal_unit_root_test(a, period)
+    # The kernel's list is new on every call: name its entries in place, no second list.
+    for i, t in enumerate(entries):
+        entries[i] = _new(SeasonalUnitRootResult, t)
+    return entries
