@@ -8,7 +8,8 @@ name.
 
 Intervals come back as :class:`~quarnel.Interval` (estimate, low, high); note that what
 the estimate is differs between functions (each docstring says which). None of these
-functions screens its data for NaN or infinity: such values flow through the sums.
+functions screens its data for NaN or infinity: such values flow through the sums, and
+sorts of draws place NaN last. A NaN confidence level gives NaN bounds.
 """
 from __future__ import annotations
 
@@ -108,8 +109,8 @@ def bootstrap_mean_ci(x: ArrayLike, n_resamples: int, conf: float = 0.95,
     n_resamples : int
         Number of bootstrap resamples B (no default).
     conf : float, default 0.95
-        Confidence level. Not validated: values outside [0, 1] clamp the bounds to the
-        smallest and largest draw.
+        Confidence level. Values outside [0, 1] are not refused: they clamp the bounds
+        to the smallest and largest draw. A NaN level gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -155,7 +156,8 @@ def bootstrap_ci(x: ArrayLike, stat: str = "mean", n_resamples: int = 1000, conf
     n_resamples : int, default 1000
         Number of bootstrap resamples B.
     conf : float, default 0.95
-        Confidence level; not validated (see :func:`bootstrap_mean_ci`).
+        Confidence level; out-of-range values clamp, NaN gives NaN bounds (see
+        :func:`bootstrap_mean_ci`).
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -209,7 +211,7 @@ def bootstrap_ci_with_draws(x: ArrayLike, stat: str = "mean", n_resamples: int =
     n_resamples : int, default 1000
         Number of bootstrap resamples B.
     conf : float, default 0.95
-        Confidence level; not validated.
+        Confidence level; NaN gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -345,8 +347,8 @@ def bootstrap_bca_ci(x: ArrayLike, stat: str = "mean", n_resamples: int = 1000,
     n_resamples : int, default 1000
         Number of bootstrap resamples B.
     conf : float, default 0.95
-        Confidence level; not validated (a level outside (0, 1) makes the bound the
-        smallest draw).
+        Confidence level; not refused (a level outside (0, 1) makes the bound the
+        smallest draw), and NaN gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -396,7 +398,7 @@ def bootstrap_t_ci_mean(x: ArrayLike, n_resamples: int = 1000, conf: float = 0.9
     n_resamples : int, default 1000
         Number of bootstrap resamples B.
     conf : float, default 0.95
-        Confidence level; not validated.
+        Confidence level; NaN gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -444,7 +446,8 @@ def bayesian_bootstrap_ci(x: ArrayLike, stat: str = "mean", n_resamples: int = 1
     n_resamples : int, default 1000
         Number of weight draws B.
     conf : float, default 0.95
-        Confidence level, strictly between 0 and 1 (otherwise the result is all NaN).
+        Confidence level, strictly between 0 and 1 (otherwise, NaN included, the result
+        is all NaN).
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -453,7 +456,7 @@ def bayesian_bootstrap_ci(x: ArrayLike, stat: str = "mean", n_resamples: int = 1
     Interval
         ``estimate`` is the statistic of `x` ("std": sample form, divisor n - 1); ``low``
         and ``high`` are interpolated quantiles of the finite draws. All NaN for empty `x`,
-        B = 0, conf outside (0, 1), or "std" on one value; (estimate, NaN, NaN) when no
+        B = 0, conf outside (0, 1) or NaN, or "std" on one value; (estimate, NaN, NaN) when no
         draw is finite.
 
     Raises
@@ -493,7 +496,7 @@ def bootstrap_corr(x: ArrayLike, y: ArrayLike, n_resamples: int, conf: float = 0
     n_resamples : int
         Number of bootstrap resamples B (no default).
     conf : float, default 0.95
-        Confidence level; not validated.
+        Confidence level; NaN gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -540,8 +543,7 @@ def permutation_mean_diff_test(x: ArrayLike, y: ArrayLike, n_permutations: int =
     n_permutations : int, default 1000
         Number of random relabellings B of the pooled sample.
     alternative : {"two-sided", "greater", "less"}, default "two-sided"
-        Compared byte for byte and never rejected: any other spelling (including
-        "two_sided") counts no permutation, giving the p-value 1/(B + 1).
+        Direction of the test; "two_sided" is accepted too.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -550,14 +552,16 @@ def permutation_mean_diff_test(x: ArrayLike, y: ArrayLike, n_permutations: int =
     SignificanceResult
         ``statistic`` is the observed mean difference; ``pvalue`` is (c + 1)/(B + 1), c the
         number of permuted differences at least as extreme (|d'| >= |d| for
-        "two-sided"). Both NaN for B = 0 or an empty sample.
+        "two-sided"). Both NaN for B = 0 or an empty sample; (NaN, NaN) too when the
+        observed difference is NaN (no permutation is run).
 
     Raises
     ------
+    ValueError
+        If `alternative` is not one of the names above ("alternative must be one of:
+        'two-sided', 'less', 'greater'"), or `x` or `y` has more than one dimension.
     TypeError
         If `x` or `y` holds complex, object or string values.
-    ValueError
-        If `x` or `y` has more than one dimension.
     OverflowError
         If `n_permutations` or `random_state` is negative.
 
@@ -588,8 +592,7 @@ def permutation_corr_test(x: ArrayLike, y: ArrayLike, n_permutations: int = 1000
     n_permutations : int, default 1000
         Number of permutations B.
     alternative : {"two-sided", "greater", "less"}, default "two-sided"
-        Compared byte for byte and never rejected (see
-        :func:`permutation_mean_diff_test`).
+        Direction of the test; "two_sided" is accepted too.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -602,10 +605,11 @@ def permutation_corr_test(x: ArrayLike, y: ArrayLike, n_permutations: int = 1000
 
     Raises
     ------
+    ValueError
+        If `alternative` is not one of the names above ("alternative must be one of:
+        'two-sided', 'less', 'greater'"), or `x` or `y` has more than one dimension.
     TypeError
         If `x` or `y` holds complex, object or string values.
-    ValueError
-        If `x` or `y` has more than one dimension.
     OverflowError
         If `n_permutations` or `random_state` is negative.
 
@@ -699,7 +703,7 @@ def jackknife_mean_ci(x: ArrayLike, conf: float = 0.95) -> Interval:
     x : array_like
         One-dimensional sample of real numbers.
     conf : float, default 0.95
-        Confidence level; not validated (indices are clamped).
+        Confidence level; out-of-range values clamp the indices, NaN gives NaN bounds.
 
     Returns
     -------
@@ -820,7 +824,7 @@ def moving_block_bootstrap_mean_ci(x: ArrayLike, block_len: int, n_resamples: in
     n_resamples : int, default 1000
         Number of resamples B.
     conf : float, default 0.95
-        Confidence level; not validated.
+        Confidence level; NaN gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -845,7 +849,8 @@ def moving_block_bootstrap_mean_ci(x: ArrayLike, block_len: int, n_resamples: in
     it may hold more than n values (or fewer, after ceil(n/L) blocks cut short).
     The B resamples consume one random stream in order (seeded with `random_state`
     itself), on the calling thread. Bounds interpolate linearly between neighbouring
-    sorted resample means, at a = (1 - conf)/2 and 1 - a; `conf` is not validated.
+    sorted resample means, at a = (1 - conf)/2 and 1 - a; a `conf` outside (0, 1) gives
+    the extreme means and a NaN `conf` NaN bounds.
 
     Examples
     --------
@@ -875,7 +880,7 @@ def circular_block_bootstrap_mean_ci(x: ArrayLike, block_len: int, n_resamples: 
     n_resamples : int, default 1000
         Number of resamples B.
     conf : float, default 0.95
-        Confidence level; not validated.
+        Confidence level; NaN gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -898,7 +903,8 @@ def circular_block_bootstrap_mean_ci(x: ArrayLike, block_len: int, n_resamples: 
     -----
     The B resamples consume one random stream in order (seeded with `random_state`
     itself), on the calling thread. Bounds interpolate linearly between neighbouring
-    sorted resample means, at a = (1 - conf)/2 and 1 - a; `conf` is not validated.
+    sorted resample means, at a = (1 - conf)/2 and 1 - a; a `conf` outside (0, 1) gives
+    the extreme means and a NaN `conf` NaN bounds.
 
     Examples
     --------
@@ -928,7 +934,7 @@ def stationary_bootstrap_mean_ci(x: ArrayLike, block_len: int, n_resamples: int 
     n_resamples : int, default 1000
         Number of resamples B.
     conf : float, default 0.95
-        Confidence level; not validated.
+        Confidence level; NaN gives NaN bounds.
     random_state : int or None, optional
         Seed, 0 to 2**64 - 1. None is the same as 0.
 
@@ -952,7 +958,8 @@ def stationary_bootstrap_mean_ci(x: ArrayLike, block_len: int, n_resamples: int 
     -----
     The B resamples consume one random stream in order (seeded with `random_state`
     itself), on the calling thread. Bounds interpolate linearly between neighbouring
-    sorted resample means, at a = (1 - conf)/2 and 1 - a; `conf` is not validated.
+    sorted resample means, at a = (1 - conf)/2 and 1 - a; a `conf` outside (0, 1) gives
+    the extreme means and a NaN `conf` NaN bounds.
 
     Examples
     --------
