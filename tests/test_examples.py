@@ -25,3 +25,15 @@ def test_readme_example_is_true():
     assert mean > median  # pulled by the outliers
     assert abs(float(lines[1]) - 2.0) < 0.1
     assert lines[3] == "[ 5 50]" and lines[4] == "(951,)"
+
+
+def test_using_quarnel_example_is_true():
+    """The README's "Using quarnel" example is examples/using_quarnel.py, and it prints what it says."""
+    script = (EXAMPLES / "using_quarnel.py").read_text()
+    code = script.split('"""', 2)[2].strip()
+    assert code in (EXAMPLES.parent / "README.md").read_text()
+    out = subprocess.run([sys.executable, str(EXAMPLES / "using_quarnel.py")], capture_output=True, text=True,
+                         timeout=120)
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines()
+    assert lines[1] == "True 19" and lines[3:] == ["True", "True", "2.0"]
