@@ -55,7 +55,15 @@ medians are exact (each window lies within one overlapped chunk).
 threaded scheduler runs one chunk at a time. Use the distributed scheduler with worker
 processes (``dask.distributed.LocalCluster(processes=True)``) to run chunks in parallel;
 the matrix kernels also start their own worker threads, so with as many single-threaded
-worker processes as cores, set ``QUARNEL_NUM_THREADS=1`` in the workers' environment.
+worker processes as cores, set ``QUARNEL_NUM_THREADS=1`` in the workers' environment::
+
+    from dask.distributed import Client, LocalCluster
+
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      env={"QUARNEL_NUM_THREADS": "1"}) as cluster, Client(cluster):
+        x = da.random.default_rng(0).normal(10.0, 2.0, 20_000_000, chunks=1_000_000)
+        mean, std = qd.rolling_mean_std(x, 250)
+        print(std[-1].compute())
 
 Examples
 --------
