@@ -10,7 +10,6 @@ own values must agree bit for bit; running sums restart at each chunk, so those 
 from __future__ import annotations
 
 import doctest
-import warnings
 
 import numpy as np
 import pytest
@@ -23,10 +22,8 @@ import quarnel_ext as q  # noqa: E402
 import quarnel.dask as qd  # noqa: E402
 from quarnel._core import pad_leading  # noqa: E402
 
-# Registered here rather than in a conftest: select with -m cluster / -m "not cluster".
-with warnings.catch_warnings():
-    warnings.simplefilter("ignore", pytest.PytestUnknownMarkWarning)
-    cluster_mark = pytest.mark.cluster
+# Registered in pyproject.toml: select with -m cluster / -m "not cluster".
+cluster_mark = pytest.mark.cluster
 
 N = 240
 STATS = ("mean", "std", "var", "count", "min", "max")
