@@ -390,6 +390,59 @@ def test_fork_from_a_thread_and_pool_started_by_a_finished_thread():
     assert out.strip() == "[0] True"
 
 
+def test_signal_handlers_during_a_pooled_call():
+    # Long resampling calls run on the pool in slices and let Python signal handlers run
+    # between two slices. A handler that forks gets a child with a working pool of its own; a
+    # handler that raises abandons the call, and the next calls give the same results.
+    out = run_python("""
+        import signal
+        want = digest(1)
+        x = np.random.default_rng(9).normal(size=2000)
+        kwargs = dict(stat="median", n_resamples=100_000, random_state=3)
+        whole = q.bootstrap_ci(x, **kwargs)   # a dozen slices
+
+        inside, statuses = [False], []
+        def fork_in_handler(signum, frame):
+            if not inside[0] or len(statuses) == 3:
+                return
+            signal.setitimer(signal.ITIMER_REAL, 0)    # no second handler while this one waits
+            pid = os.fork()
+            if pid == 0:
+                os._exit(0 if digest(1) == want and tasks() == 3 else 1)
+            statuses.append(wait_child(pid))
+            signal.setitimer(signal.ITIMER_REAL, 0.002, 0.002)
+
+        signal.signal(signal.SIGALRM, fork_in_handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.002, 0.002)
+        inside[0] = True
+        forked = q.bootstrap_ci(x, **kwargs)
+        inside[0] = False
+        signal.setitimer(signal.ITIMER_REAL, 0)
+
+        class Stop(Exception):
+            pass
+        armed, returned = [True], [False]
+        def raise_in_handler(signum, frame):
+            if armed[0]:      # a signal still pending after the call must not raise
+                raise Stop
+        signal.signal(signal.SIGALRM, raise_in_handler)
+        signal.setitimer(signal.ITIMER_REAL, 0.002, 0.002)
+        try:
+            try:
+                q.bootstrap_ci(x, **kwargs)
+                returned[0] = True
+            finally:
+                armed[0] = False
+        except Stop:
+            pass
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        stopped = not returned[0]
+        print(forked == whole, len(statuses) > 0, statuses.count(0) == len(statuses), stopped,
+              q.bootstrap_ci(x, **kwargs) == whole, digest(1) == want)
+        """, QUARNEL_NUM_THREADS="3")
+    assert out.split() == ["True"] * 6, out
+
+
 # ---------------------------------------------------------------- QUARNEL_NUM_THREADS
 #
 # tests/test_pool.py counts the threads for "1", "3", " 2\n", "300", unset, "", "0", "-2",
