@@ -217,7 +217,8 @@ PROBE_SOURCES = {
     "strlist": '["mean"]',
 }
 NONSENSE_WORD = "zz-no-such-option"
-BIG_SOURCES = {"vec": "np.ones(1 << 20)", "mat": "np.ones((1 << 19, 2))", "nd": "np.ones((1 << 18, 2, 2))"}
+# Arrays 1/64 of the size of the mutation targets, to time an entry on long input.
+COST_SOURCES = {"vec": "np.ones(1 << 14)", "mat": "np.ones((1 << 13, 2))", "nd": "np.ones((1 << 12, 2, 2))"}
 
 
 # --------------------------------------------------------------------------------------
@@ -403,7 +404,7 @@ class _Worker:
             for a in inputs:
                 try:
                     shared = np.shares_memory(r, a, max_work=10**6)
-                except np.exceptions.TooHardError:
+                except getattr(np, "exceptions", np).TooHardError:
                     shared = np.may_share_memory(r, a)
                 if shared:
                     out.append(f"{path} shares memory with an input array")
@@ -426,7 +427,11 @@ class _Worker:
         problems = []
 
         def take(ns):
-            return self.snapshot(self.inputs(ns), {id(ns[v]) for v in mutated if v in ns})
+            # arrays a hostile argument changes on purpose, and their views, are not compared
+            targets = [ns[v] for v in mutated if v in ns]
+            skip = {id(t) for t in targets}
+            skip |= {id(a) for a in self.inputs(ns) if any(self.np.may_share_memory(a, t) for t in targets)}
+            return self.snapshot(self.inputs(ns), skip)
 
         ns, result, exc, elapsed, before = self.call("call", setup, call, before=take)
         for a, shape, dt, strides, writeable, data in before:
@@ -595,7 +600,8 @@ class Runner:
             self.proc.kill()
         self.proc.wait()
 
-    def run(self, case):
+    def run(self, case, timeout=None):
+        timeout = timeout or self.timeout
         if self.proc is None:
             self.start()
         self.calls += 1
@@ -606,13 +612,13 @@ class Runner:
         except OSError:
             pass
         while True:
-            msg = self._wait_message(self.timeout)
+            msg = self._wait_message(timeout)
             if msg is None:
                 self._kill()
                 stderr = self._stderr_since(start_pos)
                 self.stop()
                 self.restarts += 1
-                return Outcome("hang", [f"no answer within {self.timeout:g} s ({label})"], case, stderr=stderr)
+                return Outcome("hang", [f"no answer within {timeout:g} s ({label})"], case, stderr=stderr)
             if msg[0] == "tick":
                 label = msg[1]
                 continue
@@ -671,17 +677,23 @@ def _classify(outcome, pname):
     return False
 
 
-def probe(runner, entries, vocab=None):
-    """Finds, per entry, the parameter kinds and option words that pass conversion."""
+def probe(runner, entries, vocab=None, big_arrays=False):
+    """Finds, per entry, the parameter kinds and option words that pass conversion.
+
+    big_arrays: also time each entry on long input, and let the cases of the entries that
+    stay cheap change arrays of a million elements in place (a stale read of such an array
+    faults even without a sanitizer). Timing depends on the machine's load, so a run that
+    must repeat exactly (CI) leaves it off; the stale-view check finds such reads anyway.
+    """
     vocab = vocab or vocabulary([e for e in entries if e.params is not None])
     infos = {}
     for entry in entries:
         if entry.params is not None:
-            infos[entry.name] = _probe_entry(runner, entry, vocab)
+            infos[entry.name] = _probe_entry(runner, entry, vocab, big_arrays=big_arrays)
     return infos
 
 
-def _probe_entry(runner, entry, vocab, ctor=""):
+def _probe_entry(runner, entry, vocab, ctor="", big_arrays=False):
     import itertools
     params = {p.name: ParamInfo(candidate_kinds(p), confirmed=False) for p in entry.params}
     required = [p for p in entry.params if p.required]
@@ -715,14 +727,15 @@ def _probe_entry(runner, entry, vocab, ctor=""):
                     ok.append(k)
             params[p.name] = ParamInfo(ok or candidate_kinds(p), confirmed=bool(ok))
         # arrays big enough that a stale read faults, where the call stays cheap on them
+        # (timed on arrays 64 times smaller)
         big = dict(info.base)
         for p in required:
-            kind = next((k for k in params[p.name].kinds if k in BIG_SOURCES), None)
+            kind = next((k for k in params[p.name].kinds if k in COST_SOURCES), None)
             if kind:
-                big[p.name] = BIG_SOURCES[kind]
-        if big != info.base:
-            o = runner.run(_probe_case(entry, big, ctor))
-            info.big_ok = o.status == "ok" and o.elapsed < 0.05
+                big[p.name] = COST_SOURCES[kind]
+        if big_arrays and big != info.base:
+            o = runner.run(_probe_case(entry, big, ctor), timeout=2.0)
+            info.big_ok = o.status == "ok" and o.elapsed < 0.002
         # option words: those whose outcome differs from that of a word no function knows
         for p in entry.params:
             pi = params[p.name]
@@ -878,7 +891,8 @@ class _Builder:
             idx = draw(st.lists(st.integers(0, size - 1), min_size=k, max_size=k))
             vals = draw(st.lists(st.sampled_from(SPECIAL_FLOATS), min_size=k, max_size=k))
             stmts.append(f"{v}.flat[{idx!r}] = [{', '.join(fmt_float(x) for x in vals)}]")
-        plain = list(stmts)
+        # the same array without the layouts every array parameter must take alike
+        plain = list(stmts) if layout in ("readonly", "misaligned") else None
         if layout == "F":
             stmts.append(f"{v} = np.asfortranarray({v})")
         elif layout == "T":
@@ -896,7 +910,7 @@ class _Builder:
         if layout in ("readonly", "misaligned"):
             self.benign = True
         self.add(stmts, plain)
-        if len(shape) == 1:
+        if len(shape) == 1 and size < BIG_ROWS:  # counts drawn near a length stay affordable
             self.lengths.append(shape[0])
         # a read-only array grown in place keeps garbage in its new part: not a target for resize
         self.array_vars.append((v, size, layout != "readonly"))
@@ -1097,6 +1111,7 @@ class _Builder:
             self.array_vars.append((v, 8 * max(n // 8, 1), True))
             return v
         v = self.float_array((n,), "C")
+        self.array_vars.pop()  # only a source of the refused array below, not an argument
         w = self.new_var("x")
         conv = {
             "float32": f"{v}.astype(np.float32)", "int": f"np.arange({n})", "bool": f"{v} > 0",
@@ -1362,16 +1377,51 @@ def sweep_entry(runner, infos, name, settings, seed=None, shrink_budget=None, st
 
 
 class Stats:
+    """Cases run per entry and what they gave; `digest` identifies the exact set of cases."""
+
     def __init__(self):
+        import hashlib
         self.calls = {}
         self.raised = {}
-        self.seconds = {}
+        self._hash = hashlib.sha256()
+
+    @property
+    def digest(self):
+        return self._hash.hexdigest()[:16]
 
     def record(self, name, out):
+        self._hash.update(out.case.source().encode())
         self.calls[name] = self.calls.get(name, 0) + 1
         key = out.raised or ("return" if out.status == "ok" else out.status)
         self.raised.setdefault(name, {}).setdefault(key, 0)
         self.raised[name][key] += 1
+
+
+def edge_cases(info, counts=(2**40, 2**62, 2**63 - 1, 2**64 - 1), floats=(None, 0.0, math.nan, math.inf)):
+    """Accepted calls with one integer parameter at a count no machine can hold, every float
+    parameter at one edge value (or left alone), and each option word in turn: runaway loops
+    and allocations sized from such counts show up here without luck."""
+    entry = info.entry
+    if info.base is None:
+        return
+    ints = [p for p in entry.params if "int" in info.params[p.name].kinds]
+    flts = [p for p in entry.params if "float" in info.params[p.name].kinds
+            and not {"vec", "mat", "nd"} & set(info.params[p.name].kinds)]
+    options = [(None, None)] + [(p, w) for p in entry.params if "str" in info.params[p.name].kinds
+                                for w in info.params[p.name].words]
+    for p in ints:
+        for count in counts:
+            for fv in floats:
+                for sp, word in options:
+                    values = dict(info.base)
+                    values[p.name] = repr(count)
+                    if fv is not None:
+                        for f in flts:
+                            if f is not p:
+                                values[f.name] = fmt_float(fv)
+                    if sp is not None:
+                        values[sp.name] = repr(word)
+                    yield _probe_case(entry, values)
 
 
 def entry_problems(infos, entries):

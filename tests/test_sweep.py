@@ -12,7 +12,7 @@ from hypothesis import HealthCheck, Phase, settings
 import sweep_support as sweep
 
 ENTRIES = sweep.discover()
-EXAMPLES = 40
+EXAMPLES = 120
 
 # Repeatable: the same examples every run, nothing kept between runs, no shrinking (a crash
 # costs a child restart per shrink step; tools/sweep shrinks).
@@ -42,7 +42,7 @@ def stats():
     if total:
         print(f"\nsweep: {total} cases over {len(s.calls)} entries "
               f"({min(s.calls.values())}-{max(s.calls.values())} each) "
-              f"in {time.perf_counter() - s.started:.1f} s")
+              f"in {time.perf_counter() - s.started:.1f} s, digest {s.digest}")
 
 
 def test_every_entry_is_reachable(infos):
@@ -58,24 +58,22 @@ def test_sweep(name, runner, infos, stats):
     sweep.sweep_entry(runner, infos, name, CI, stats=stats)
 
 
-def test_huge_counts_raise_memory_error_with_a_message(runner, infos):
-    # Every integer parameter given counts that cannot be allocated, the others as in an
-    # accepted call: whatever is raised must say why (checked for every call of the sweep,
-    # here on purpose), and at least one of them is a MemoryError.
-    failures, memory_errors = [], 0
+def test_huge_counts_and_edge_values(runner, infos):
+    # Each integer parameter at counts no machine can hold, with the float parameters at 0,
+    # NaN or infinity and each option word: no hang (a loop bounded only by the count), no
+    # crash, and every MemoryError says what could not be allocated (as in every sweep call;
+    # here on purpose). At least one of these calls must be a MemoryError.
+    failures, memory_errors, calls = [], 0, 0
     for e in ENTRIES:
-        info = infos.get(e.name)
-        if info is None or info.base is None:
+        if e.name not in infos:
             continue
-        for p in e.params:
-            if "int" not in info.params[p.name].kinds:
-                continue
-            for value in (2**40, 2**62, 2**63 - 1, 2**64 - 1):
-                values = dict(info.base)
-                values[p.name] = repr(value)
-                out = runner.run(sweep._probe_case(e, values))
-                if out.failed:
-                    failures.append(out.report())
-                memory_errors += out.raised == "MemoryError"
+        for case in sweep.edge_cases(infos[e.name]):
+            out = runner.run(case)
+            calls += 1
+            memory_errors += out.raised == "MemoryError"
+            if out.failed:
+                failures.append(out.report())
+                if len(failures) >= 8:  # enough to act on; hangs cost 10 s each
+                    break
     assert not failures, "\n".join(failures)
-    assert memory_errors > 0
+    assert memory_errors > 0, f"no MemoryError in {calls} calls"
