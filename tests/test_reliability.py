@@ -2,6 +2,7 @@
 from several Python threads, working pools after fork(), and the QUARNEL_NUM_THREADS values
 the README describes.
 """
+import ctypes
 import gc
 import os
 import pathlib
@@ -27,12 +28,33 @@ SANITIZED = os.environ.get("QUARNEL_SANITIZED") == "1"
 # One mechanism for every case: call the function many times and compare, before and after,
 # the reference counts of everything passed in (a leaked or stolen reference moves them by the
 # number of calls), the memory the interpreter's allocators and NumPy hold (tracemalloc: a
-# leaked result object or array), and the resident size (a leaked C++ buffer, which tracemalloc
-# does not see).
+# leaked result object or array), and the bytes in use on the C heap (a leaked C++ buffer,
+# which tracemalloc does not see).
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
+        "keepcost")]
+
+
+def _malloc_bytes():
+    """Bytes malloc has handed out and not had back (glibc's mallinfo2, over every arena).
+    Unlike the resident size, it grows when a leak fills memory freed earlier in the process."""
+    info = _mallinfo2()
+    return info.uordblks + info.hblkhd
+
 
 def _resident_bytes():
     with open("/proc/self/statm") as f:
         return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+try:
+    _mallinfo2 = ctypes.CDLL(None).mallinfo2
+    _mallinfo2.restype = _MallInfo2
+    _heap_bytes = _malloc_bytes
+except AttributeError:            # not glibc 2.33 or newer
+    _heap_bytes = _resident_bytes
 
 
 def _watched(args, kwargs):
@@ -95,7 +117,7 @@ def assert_no_leak(fn, args, kwargs=None, error=None, *, max_calls=15_000, secon
         ref_growth = [sys.getrefcount(o) - r for o, r in zip(watched, refs)]
         assert all(abs(g) <= 50 for g in ref_growth), f"reference counts moved by {ref_growth}"
         return
-    rss_growth, n = _median_growth(call, _resident_bytes, max_calls, seconds)
+    heap_growth, n = _median_growth(call, _heap_bytes, max_calls, seconds)
     tracemalloc.start()
     try:
         _run(call, 20, 1.0)
@@ -111,7 +133,7 @@ def assert_no_leak(fn, args, kwargs=None, error=None, *, max_calls=15_000, secon
     # array costs at least 16 bytes a call; a clean run holds a few dozen more bytes at most.
     assert all(abs(g) <= 50 for g in ref_growth), f"reference counts moved by {ref_growth}"
     assert traced_growth < 1024 + 2 * m, f"{traced_growth} more bytes held after {m} calls"
-    assert rss_growth < (1 << 20), f"resident memory grew by {rss_growth >> 10} KiB over {n} calls"
+    assert heap_growth < 16384 + 4 * n, f"the C heap grew by {heap_growth} bytes over {n} calls"
 
 
 def _data():
@@ -235,11 +257,11 @@ def test_leak_check_sees_a_leaked_buffer():
     libc.malloc.restype = ctypes.c_void_p
     libc.malloc.argtypes = [ctypes.c_size_t]
 
-    def leaky_buffer(x):         # C memory, never freed: only the resident size shows it
-        libc.malloc(128)
+    def leaky_buffer(x):         # C memory, never freed: only the C heap shows it
+        libc.malloc(24)
         return q.mean_np(x)
 
-    with pytest.raises(AssertionError, match="resident memory grew"):
+    with pytest.raises(AssertionError, match="C heap grew"):
         assert_no_leak(leaky_buffer, (X,))
 
 
