@@ -1291,12 +1291,19 @@ def case_strategy(info, ctor_info=None, hostile_percent=25):
                 args = args[:-1]
                 must_raise = "TypeError"
         ctor = ""
-        if entry.kind == "method" and ctor_info is not None and draw(st.booleans()):
+        # the instance a method is called on: default, or some accepted options (a refused
+        # option would raise before the method's own arguments are matched)
+        if entry.kind == "method" and ctor_info is not None and not must_raise and draw(st.booleans()):
             cb = []
             for p in ctor_info.entry.params:
                 if draw(st.integers(0, 99)) < 30:
                     pi = ctor_info.params[p.name]
-                    val = b.plausible(p, pi) if pi.kinds[0] not in ("vec", "mat", "nd", "seq") else _literal(p.default)
+                    if "str" in pi.kinds and pi.words:
+                        val = repr(draw(st.sampled_from(pi.words)))
+                    elif set(pi.kinds) & {"vec", "mat", "nd", "seq", "str", "strlist"}:
+                        val = _literal(p.default)
+                    else:
+                        val = b.plausible(p, pi)
                     cb.append(f"{p.name}={val}")
             ctor = ", ".join(cb)
 
