@@ -868,16 +868,21 @@ class _Builder:
         src = f"np.array({body}, dtype=float)"
         return src if len(shape) == 1 else f"{src}.reshape({tuple(shape)!r})"
 
-    def float_array(self, shape, layout="C", patches=True, specials_weight=1):
-        """Statements building a float64 array of `shape` in `layout`; returns its variable."""
+    def float_array(self, shape, layout="C", patches=True, specials_weight=1, flavour=""):
+        """Statements building a float64 array of `shape` in `layout`; returns its variable.
+        flavour "counts" favours non-negative integers, "prob" values in [0, 1]."""
         st = _st()
         draw = self.draw
         v = self.new_var("x")
         size = int(math.prod(shape))
         small = size <= 32
-        base = draw(_weighted(st, [("normal", 6), ("uniform", 3), ("walk", 2), ("ints", 2), ("arange", 1),
-                                   ("const", 1), ("literal", 4 if small else 0), ("mix", specials_weight),
-                                   ("subnormal", specials_weight)]))
+        weights = {"normal": 6, "uniform": 3, "walk": 2, "ints": 2, "arange": 1, "const": 1,
+                   "literal": 4 if small else 0, "mix": specials_weight, "subnormal": specials_weight}
+        if flavour == "counts":
+            weights.update(ints=16, uniform=4)
+        elif flavour == "prob":
+            weights.update(uniform=18)
+        base = draw(_weighted(st, list(weights.items())))
         data_shape = tuple(shape[::-1]) if layout == "T" else tuple(shape)
         if base == "literal":
             src = self.literal(data_shape)
@@ -928,22 +933,24 @@ class _Builder:
         st = _st()
         return self.draw(_weighted(st, [("C", 16), ("readonly", 2), ("misaligned", 2)]))
 
-    def vec(self, big=False):
+    def vec(self, big=False, flavour=""):
         n = BIG_ROWS if big else self.vec_length()
-        return self.float_array((n,), "C" if big else self.plausible_layout(), specials_weight=0 if big else 1)
+        return self.float_array((n,), "C" if big else self.plausible_layout(), specials_weight=0 if big else 1,
+                                flavour=flavour)
 
-    def mat(self, big=False):
+    def mat(self, big=False, flavour=""):
         st = _st()
         draw = self.draw
         if big:
             return self.float_array((BIG_ROWS // 2, 2), "C", specials_weight=0)
-        shape = draw(_weighted(st, [((24, 3), 4), ((0, 3), 1), ((3, 0), 1), ((0, 0), 1), ((1, 1), 1), ((2, 2), 2),
-                                    ((5, 3), 2), ((3, 5), 1), ((100, 4), 2), ((1000, 3), 1), ((7, 1), 1)]))
+        shape = draw(_weighted(st, [((24, 3), 4), ((0, 3), 1), ((3, 0), 1), ((0, 0), 1), ((1, 1), 1), ((2, 2), 3),
+                                    ((5, 3), 2), ((3, 5), 1), ((5, 5), 2), ((100, 4), 2), ((1000, 3), 1),
+                                    ((7, 1), 1)]))
         if self.lengths and draw(st.booleans()):
             shape = (self.lengths[0], shape[1])
         layout = draw(_weighted(st, [("C", 12), ("F", 2), ("T", 2), ("readonly", 1), ("misaligned", 1),
                                      ("strided", 1)]))
-        v = self.float_array(shape, layout)
+        v = self.float_array(shape, layout, flavour=flavour)
         if draw(st.integers(0, 99)) < 8:
             v2 = self.new_var("x")
             self.add([f"{v2} = {v}.astype(np.float32)"])
@@ -999,6 +1006,10 @@ class _Builder:
     def float_value(self, p):
         st = _st()
         draw = self.draw
+        if _flavour(p.name) == "prob" and draw(st.integers(0, 99)) < 85:
+            v = draw(st.one_of(st.sampled_from((0.05, 0.0, 0.01, 0.1, 0.25, 0.5, 0.9, 0.95, 0.99, 1.0)),
+                               st.floats(0.0, 1.0)))
+            return fmt_float(v)
         pool = list(PLAIN_FLOATS)
         if isinstance(p.default, float):
             pool = [p.default, p.default / 2, p.default * 2] + pool
@@ -1012,9 +1023,9 @@ class _Builder:
         draw = self.draw
         kind = kind or draw(st.sampled_from(info.kinds))
         if kind == "vec":
-            return self.vec(big)
+            return self.vec(big, _flavour(p.name))
         if kind == "mat":
-            return self.mat(big)
+            return self.mat(big, _flavour(p.name))
         if kind == "nd":
             return self.nd(big)
         if kind == "seq":
@@ -1325,6 +1336,16 @@ def case_strategy(info, ctor_info=None, hostile_percent=25):
         return case
 
     return cases()
+
+
+# Names whose values are counts or probabilities: most plausible draws respect that.
+COUNT_NAMES = {"table", "observed", "expected", "counts", "count", "nobs", "count1", "nobs1", "count2", "nobs2"}
+PROB_NAMES = {"pvalues", "q", "p", "probs", "alpha", "conf", "confidence", "proportion_to_cut", "trim",
+              "lower_q", "upper_q", "value", "percentile", "level"}
+
+
+def _flavour(name):
+    return "counts" if name in COUNT_NAMES else "prob" if name in PROB_NAMES else ""
 
 
 def _literal(v):
