@@ -735,7 +735,7 @@ def _probe_entry(runner, entry, vocab, ctor="", big_arrays=False):
                 big[p.name] = COST_SOURCES[kind]
         if big_arrays and big != info.base:
             o = runner.run(_probe_case(entry, big, ctor), timeout=2.0)
-            info.big_ok = o.status == "ok" and o.elapsed < 0.002
+            info.big_ok = o.status == "ok" and o.elapsed < 0.02  # the cheap entries take < 2 ms, the rest > 80 ms
         # option words: those whose outcome differs from that of a word no function knows
         for p in entry.params:
             pi = params[p.name]
@@ -890,6 +890,8 @@ class _Builder:
             seed = draw(st.integers(0, 999))
             const = draw(st.sampled_from((1.0, 0.0, -2.5, math.nan, math.inf, 1e308))) if base == "const" else 0.0
             src = self.data_source(data_shape, base, seed, const)
+            if not data_shape:  # the generators give a scalar for shape (), not a 0-d array
+                src = f"np.array({src}, dtype=float)"
         stmts = [f"{v} = {src}"]
         if patches and size and draw(st.integers(0, 99)) < 25 * specials_weight:
             k = draw(st.integers(1, min(4, size)))
