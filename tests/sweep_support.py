@@ -818,6 +818,7 @@ class _Builder:
         self.array_vars = []     # plain ndarray variables (mutation targets)
         self.allowed = set()
         self.benign = False      # a read-only or misaligned array was drawn
+        self.big = False         # an array of BIG_ROWS rows was drawn: keep the work counts small
 
     def new_var(self, prefix):
         v = f"{prefix}{self.count}"
@@ -876,6 +877,7 @@ class _Builder:
         v = self.new_var("x")
         size = int(math.prod(shape))
         small = size <= 32
+        self.big = self.big or size >= BIG_ROWS
         weights = {"normal": 6, "uniform": 3, "walk": 2, "ints": 2, "arange": 1, "const": 1,
                    "literal": 4 if small else 0, "mix": specials_weight, "subnormal": specials_weight}
         if flavour == "counts":
@@ -992,7 +994,7 @@ class _Builder:
         n = self.lengths[0] if self.lengths else 24
         near = [n - 1, n, n + 1, n // 2, max(n // 3, 1)]
         if name in WORK_NAMES or name.startswith("n_res") or name.startswith("n_perm"):
-            pool = [0, 1, 2, 9, 50, 200]
+            pool = [0, 1, 2, 3] if self.big else [0, 1, 2, 9, 50, 200]
         elif name == "max_iter":
             pool = [0, 1, 2, 5, 50, 500]
         elif name in ("random_state", "seed"):
