@@ -7,6 +7,14 @@ that fails is also its own reproducer. Cases run in a persistent child interpret
 from sys.executable (it inherits the environment, LD_PRELOAD included) that checks every
 call and is restarted after a crash or a hang.
 
+The kind of each parameter (1-D, 2-D or N-d float64 array, sequence of arrays, float, int,
+bool, option word, list of words or numbers) is guessed from its name and default, then
+confirmed by probe calls, which also find the option words it accepts among the quoted words
+of the docstrings. Most calls are plausible (the right kind for every parameter, data with
+the odd NaN, infinity or subnormal), so the bodies are reached; a quarter are hostile (wrong
+types, layouts and dtypes, huge counts, raising or array-changing __index__/__float__/__bool__,
+calls that match no signature).
+
 What a call must do:
 - return an ndarray, float, int, bool, str, None, RobustStats, or a tuple, list or dict of
   those; or raise TypeError, ValueError, OverflowError or MemoryError with a message (or the
@@ -509,6 +517,7 @@ class Outcome:
     raised: str = ""
     message: str = ""
     stderr: str = ""
+    calls: int = 0               # calls of the module made for this case (repeats included)
 
     @property
     def failed(self):
@@ -607,6 +616,7 @@ class Runner:
         self.calls += 1
         start_pos = self._stderr_size()
         label = "setup"
+        ticks = 0
         try:
             _send(self._in, case.message())
         except OSError:
@@ -618,9 +628,11 @@ class Runner:
                 stderr = self._stderr_since(start_pos)
                 self.stop()
                 self.restarts += 1
-                return Outcome("hang", [f"no answer within {timeout:g} s ({label})"], case, stderr=stderr)
+                return Outcome("hang", [f"no answer within {timeout:g} s ({label})"], case, stderr=stderr,
+                               calls=ticks)
             if msg[0] == "tick":
                 label = msg[1]
+                ticks += 1
                 continue
             if msg[0] == "eof":
                 rc = self.proc.wait()
@@ -628,9 +640,11 @@ class Runner:
                 self.stop()
                 self.restarts += 1
                 how = f"signal {signal.Signals(-rc).name}" if rc < 0 else f"exit status {rc}"
-                return Outcome("crash", [f"the child died ({how}) during {label}"], case, stderr=stderr)
+                return Outcome("crash", [f"the child died ({how}) during {label}"], case, stderr=stderr,
+                               calls=ticks)
             o = msg[1]
-            out = Outcome(o["status"], list(o["problems"]), case, o["elapsed"], o["raised"], o["message"])
+            out = Outcome(o["status"], list(o["problems"]), case, o["elapsed"], o["raised"], o["message"],
+                          calls=ticks)
             if self._stderr_size() > start_pos:
                 new = self._stderr_since(start_pos)
                 if any(m.decode() in new for m in SANITIZER_MARKERS):
@@ -666,7 +680,7 @@ def _probe_case(entry, values, ctor=""):
 
 
 def _classify(outcome, pname):
-    """Did `pname` pass conversion? None when the outcome cannot tell."""
+    """Did `pname` pass conversion? A TypeError that names no argument counts as a no."""
     if outcome.status in ("crash", "hang"):
         return False
     if outcome.raised != "TypeError":
@@ -1414,6 +1428,7 @@ class Stats:
     def __init__(self):
         import hashlib
         self.calls = {}
+        self.module_calls = {}
         self.raised = {}
         self._hash = hashlib.sha256()
 
@@ -1424,6 +1439,7 @@ class Stats:
     def record(self, name, out):
         self._hash.update(out.case.source().encode())
         self.calls[name] = self.calls.get(name, 0) + 1
+        self.module_calls[name] = self.module_calls.get(name, 0) + out.calls
         key = out.raised or ("return" if out.status == "ok" else out.status)
         self.raised.setdefault(name, {}).setdefault(key, 0)
         self.raised[name][key] += 1

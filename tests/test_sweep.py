@@ -40,8 +40,10 @@ def stats():
     yield s
     total = sum(s.calls.values())
     if total:
+        mc = s.module_calls.values()
         print(f"\nsweep: {total} cases over {len(s.calls)} entries "
-              f"({min(s.calls.values())}-{max(s.calls.values())} each) "
+              f"({min(s.calls.values())}-{max(s.calls.values())} each; "
+              f"{sum(mc)} calls, {min(mc)}-{max(mc)} each with repeats and comparisons) "
               f"in {time.perf_counter() - s.started:.1f} s, digest {s.digest}")
 
 
