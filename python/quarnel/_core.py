@@ -18,7 +18,7 @@ if TYPE_CHECKING:  # pandas is optional at run time
 
 __all__ = [
     "FloatArray", "NanPolicy", "Labels", "as_vector", "as_matrix", "check_nan_policy",
-    "check_no_nan", "wrap_vector", "wrap_matrix", "pad_leading", "pandas_module",
+    "check_no_nan", "skips_nan", "wrap_vector", "wrap_matrix", "pad_leading", "pandas_module",
 ]
 
 FloatArray = NDArray[np.float64]
@@ -125,10 +125,25 @@ def pad_leading(values: FloatArray, n: int) -> FloatArray:
     missing = n - values.shape[0]
     if missing <= 0:
         return values
-    out = np.empty((n,) + values.shape[1:], dtype=np.float64)
-    out[:missing] = np.nan
+    out = np.empty(n) if values.ndim == 1 else np.empty((n,) + values.shape[1:])
+    if out.size <= 1024:
+        out.fill(np.nan)  # on short results cheaper than a slice assignment
+    else:
+        out[:missing] = np.nan
     out[missing:] = values
     return out
+
+
+def skips_nan(nan_policy: str, *named: Tuple[FloatArray, str]) -> bool:
+    """Whether a NaN-skipping kernel is wanted: True for 'omit', False for 'propagate';
+    'raise' first checks each (array, name) pair, anything else is refused."""
+    if nan_policy == "omit":
+        return True
+    if nan_policy != "propagate":
+        check_nan_policy(nan_policy)
+        for arr, name in named:
+            check_no_nan(arr, name)
+    return False
 
 
 

@@ -50,11 +50,7 @@ def _twin(plain: Callable[..., Any], skipping: Callable[..., Any], a: _core.Floa
     # One kernel per NaN policy: the plain one propagates, its twin skips.
     if nan_policy == "propagate":
         return plain(a)
-    if nan_policy == "omit":
-        return skipping(a)
-    _core.check_nan_policy(nan_policy)
-    _core.check_no_nan(a, "x")
-    return plain(a)
+    return skipping(a) if _core.skips_nan(nan_policy, (a, "x")) else plain(a)
 
 
 # --- moments -------------------------------------------------------------------------
@@ -566,13 +562,8 @@ def trimmed_mean(x: ArrayLike, proportion_to_cut: float,
     3.0
     """
     a, _ = _core.as_vector(x, "x")
-    if nan_policy == "omit":
-        r: float = _ext.trimmed_mean_skipna_np(a, proportion_to_cut)
-        return r
-    if nan_policy != "propagate":
-        _core.check_nan_policy(nan_policy)
-        _core.check_no_nan(a, "x")
-    r = _ext.trimmed_mean_np(a, proportion_to_cut)
+    skip = nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"))
+    r: float = (_ext.trimmed_mean_skipna_np if skip else _ext.trimmed_mean_np)(a, proportion_to_cut)
     return r
 
 

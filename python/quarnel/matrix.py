@@ -53,12 +53,7 @@ def _pair(x: ArrayLike, y: ArrayLike, nan_policy: str) -> Tuple[FloatArray, Floa
     b, _ = _core.as_vector(y, "y")
     if nan_policy == "propagate":
         return a, b, False
-    if nan_policy == "omit":
-        return a, b, True
-    _core.check_nan_policy(nan_policy)
-    _core.check_no_nan(a, "x")
-    _core.check_no_nan(b, "y")
-    return a, b, False
+    return a, b, _core.skips_nan(nan_policy, (a, "x"), (b, "y"))
 
 
 def cov(x: ArrayLike, y: ArrayLike, nan_policy: NanPolicy = "propagate") -> float:
@@ -195,14 +190,8 @@ def cov_matrix(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Any:
      [0.3333 0.5    0.3333]]
     """
     a, _, columns = _matrix_arg(x, "x")
-    if nan_policy == "propagate":
-        out = _ext.cov_matrix_np(a)
-    elif nan_policy == "omit":
-        out = _ext.cov_matrix_skipna_np(a)
-    else:
-        _core.check_nan_policy(nan_policy)
-        _core.check_no_nan(a, "x")
-        out = _ext.cov_matrix_np(a)
+    skip = nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"))
+    out = _ext.cov_matrix_skipna_np(a) if skip else _ext.cov_matrix_np(a)
     return _core.wrap_matrix(out, columns, columns)
 
 
@@ -318,14 +307,8 @@ def corr_matrix(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Any:
      [0.4472 0.3145 1.    ]]
     """
     a, _, columns = _matrix_arg(x, "x")
-    if nan_policy == "propagate":
-        out = _ext.corr_matrix_np(a)
-    elif nan_policy == "omit":
-        out = _ext.corr_matrix_skipna_np(a)
-    else:
-        _core.check_nan_policy(nan_policy)
-        _core.check_no_nan(a, "x")
-        out = _ext.corr_matrix_np(a)
+    skip = nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"))
+    out = _ext.corr_matrix_skipna_np(a) if skip else _ext.corr_matrix_np(a)
     return _core.wrap_matrix(out, columns, columns)
 
 

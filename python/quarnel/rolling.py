@@ -28,7 +28,6 @@ __all__ = [
     "RollingMeanStdResult", "RollingLinregResult",
 ]
 
-_NAN = float("nan")
 _F64 = np.dtype(np.float64)
 
 
@@ -45,21 +44,6 @@ class RollingLinregResult(NamedTuple):
 
 
 # --- data handling ----------------------------------------------------------------------
-
-def _pad(values: FloatArray, n: int) -> FloatArray:
-    """Trailing-window results aligned to n inputs, NaN first (1-D; the short path of
-    `_core.pad_leading`, which matters on small series)."""
-    missing = n - values.shape[0]
-    if missing <= 0:
-        return values
-    out = np.empty(n)
-    if n <= 1024:
-        out.fill(_NAN)  # cheaper than a slice assignment on short series
-    else:
-        out[:missing] = _NAN
-    out[missing:] = values
-    return out
-
 
 def _pad_rows(values: FloatArray, rows: int, cols: int) -> FloatArray:
     """Column-wise results aligned to `rows` input rows. The fused engine gives shape
@@ -95,26 +79,6 @@ def _vector_or_matrix(x: ArrayLike, name: str) -> Tuple[FloatArray, Labels, Labe
         raise ValueError(f"{name} must be one- or two-dimensional, got {ndim} dimensions")
     a, index = _core.as_vector(x, name)
     return a, index, None
-
-
-def _omit(nan_policy: str, a: FloatArray, name: str = "x") -> bool:
-    """Whether the NaN-skipping kernel is wanted (only called when the policy is not
-    'propagate'; checks 'raise' on the spot)."""
-    if nan_policy == "omit":
-        return True
-    _core.check_nan_policy(nan_policy)
-    _core.check_no_nan(a, name)
-    return False
-
-
-def _omit_pair(nan_policy: str, a: FloatArray, b: FloatArray) -> bool:
-    """`_omit` for the two series of a pair function."""
-    if nan_policy == "omit":
-        return True
-    _core.check_nan_policy(nan_policy)
-    _core.check_no_nan(a, "x")
-    _core.check_no_nan(b, "y")
-    return False
 
 
 def _pair(x: ArrayLike, y: ArrayLike) -> Tuple[FloatArray, FloatArray, Labels, Any]:
@@ -196,11 +160,11 @@ def rolling_mean(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate")
     [1. 1. 3. 4.]
     """
     a, index, columns = _vector_or_matrix(x, "x")
-    omit = nan_policy != "propagate" and _omit(nan_policy, a)
+    omit = nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"))
     if a.ndim == 1:
         if omit:
             return _wrap(_ext.rolling_mean_nan_np(a, window), index, x)
-        return _wrap(_pad(_ext.rolling_mean_np(a, window), a.shape[0]), index, x)
+        return _wrap(_core.pad_leading(_ext.rolling_mean_np(a, window), a.shape[0]), index, x)
     if omit:
         out = _by_column(_ext.rolling_mean_nan_np, a, window)
     else:
@@ -262,11 +226,11 @@ def rolling_std(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate") 
     [   nan    nan 1.5275 3.0551]
     """
     a, index, columns = _vector_or_matrix(x, "x")
-    omit = nan_policy != "propagate" and _omit(nan_policy, a)
+    omit = nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"))
     if a.ndim == 1:
         if omit:
             return _wrap(_ext.rolling_std_nan_np(a, window), index, x)
-        return _wrap(_pad(_ext.rolling_std_np(a, window), a.shape[0]), index, x)
+        return _wrap(_core.pad_leading(_ext.rolling_std_np(a, window), a.shape[0]), index, x)
     if omit:
         out = _by_column(_ext.rolling_std_nan_np, a, window)
     else:
@@ -311,7 +275,7 @@ def rolling_var(x: ArrayLike, window: int) -> Any:
     [   nan    nan 2.3333 9.3333]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_var_np(a, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_var_np(a, window), a.shape[0]), index, x)
 
 
 def rolling_mean_std(x: ArrayLike, window: int) -> RollingMeanStdResult:
@@ -357,8 +321,8 @@ def rolling_mean_std(x: ArrayLike, window: int) -> RollingMeanStdResult:
     n = a.shape[0]
     if a.ndim == 1:
         means, stds = _ext.rolling_mean_std_np(a, window)
-        return RollingMeanStdResult(_wrap(_pad(means, n), index, x),
-                                    _wrap(_pad(stds, n), index, x))
+        return RollingMeanStdResult(_wrap(_core.pad_leading(means, n), index, x),
+                                    _wrap(_core.pad_leading(stds, n), index, x))
     means, stds = _ext.rolling_mean_std_axis0_np(a, window)
     return RollingMeanStdResult(
         _core.wrap_matrix(_core.pad_leading(means, n), index, columns),
@@ -416,9 +380,9 @@ def rolling_zscore(x: ArrayLike, window: int, nan_policy: NanPolicy = "propagate
     [   nan 0.7071 1.     1.1471]
     """
     a, index = _core.as_vector(x, "x")
-    if nan_policy != "propagate" and _omit(nan_policy, a):
+    if nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x")):
         return _wrap(_ext.rolling_zscore_nan_np(a, window), index, x)
-    return _wrap(_pad(_ext.rolling_zscore_np(a, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_zscore_np(a, window), a.shape[0]), index, x)
 
 
 # --- fused engine ---------------------------------------------------------------------
@@ -495,13 +459,13 @@ def rolling_multi(x: ArrayLike, window: int, min_periods: Optional[int] = None,
     if nan_policy == "propagate":
         policy = "propagate"
     else:
-        policy = "ignore" if _omit(nan_policy, a) else "propagate"
+        policy = "ignore" if _core.skips_nan(nan_policy, (a, "x")) else "propagate"
     names: Tuple[str, ...] = ("mean",) if stats is None else (
         (stats,) if isinstance(stats, str) else tuple(stats))
     n = a.shape[0]
     if a.ndim == 1:
         arrays = _ext.rolling_multi_np(a, window, min_periods, alignment, policy, names)
-        result: Dict[str, FloatArray] = {name: _pad(v, n) for name, v in zip(names, arrays)}
+        result: Dict[str, FloatArray] = {name: _core.pad_leading(v, n) for name, v in zip(names, arrays)}
     else:
         arrays = _ext.rolling_multi_axis0_np(a, window, min_periods, alignment, policy, names)
         cols = a.shape[1]
@@ -572,11 +536,11 @@ def rolling_cov(x: ArrayLike, y: ArrayLike, window: int,
     [nan  1. nan nan  1.  1.]
     """
     a, b, index, labelled = _pair(x, y)
-    if nan_policy != "propagate" and _omit_pair(nan_policy, a, b):
+    if nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"), (b, "y")):
         out = _ext.rolling_cov_nan_np(a, b, window)
     else:
         out = _ext.rolling_cov_np(a, b, window)
-    return _wrap(_pad(out, a.shape[0]), index, labelled)
+    return _wrap(_core.pad_leading(out, a.shape[0]), index, labelled)
 
 
 def rolling_corr(x: ArrayLike, y: ArrayLike, window: int,
@@ -628,11 +592,11 @@ def rolling_corr(x: ArrayLike, y: ArrayLike, window: int,
     [        nan         nan  0.98198051 -0.72057669]
     """
     a, b, index, labelled = _pair(x, y)
-    if nan_policy != "propagate" and _omit_pair(nan_policy, a, b):
+    if nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"), (b, "y")):
         out = _ext.rolling_corr_nan_np(a, b, window)
     else:
         out = _ext.rolling_corr_np(a, b, window)
-    return _wrap(_pad(out, a.shape[0]), index, labelled)
+    return _wrap(_core.pad_leading(out, a.shape[0]), index, labelled)
 
 
 def rolling_beta(x: ArrayLike, y: ArrayLike, window: int) -> Any:
@@ -678,7 +642,7 @@ def rolling_beta(x: ArrayLike, y: ArrayLike, window: int) -> Any:
     [nan  2. nan nan  2.  2.]
     """
     a, b, index, labelled = _pair(x, y)
-    return _wrap(_pad(_ext.rolling_beta_skipna(a, b, window), a.shape[0]), index, labelled)
+    return _wrap(_core.pad_leading(_ext.rolling_beta_skipna(a, b, window), a.shape[0]), index, labelled)
 
 
 def rolling_linreg(x: ArrayLike, y: ArrayLike, window: int) -> RollingLinregResult:
@@ -728,8 +692,8 @@ def rolling_linreg(x: ArrayLike, y: ArrayLike, window: int) -> RollingLinregResu
     a, b, index, labelled = _pair(x, y)
     slopes, intercepts = _ext.rolling_linreg_skipna(a, b, window)
     n = a.shape[0]
-    return RollingLinregResult(_wrap(_pad(slopes, n), index, labelled),
-                               _wrap(_pad(intercepts, n), index, labelled))
+    return RollingLinregResult(_wrap(_core.pad_leading(slopes, n), index, labelled),
+                               _wrap(_core.pad_leading(intercepts, n), index, labelled))
 
 
 def rolling_correlation(x: ArrayLike, y: ArrayLike, window: int = 50) -> Any:
@@ -774,7 +738,7 @@ def rolling_correlation(x: ArrayLike, y: ArrayLike, window: int = 50) -> Any:
     [        nan         nan  0.98198051 -0.72057669]
     """
     a, b, index, labelled = _pair(x, y)
-    return _wrap(_pad(_ext.rolling_correlation(a, b, window), a.shape[0]), index, labelled)
+    return _wrap(_core.pad_leading(_ext.rolling_correlation(a, b, window), a.shape[0]), index, labelled)
 
 
 # --- autocorrelation --------------------------------------------------------------------
@@ -817,7 +781,7 @@ def rolling_autocorr(x: ArrayLike, lag: int = 1, window: int = 50) -> Any:
     [  nan   nan   nan -0.35 -0.5  -0.35]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_autocorr(a, lag, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_autocorr(a, lag, window), a.shape[0]), index, x)
 
 
 def rolling_autocorr_multi(x: ArrayLike, lags: Sequence[int], window: int = 50) -> Any:
@@ -942,7 +906,7 @@ def rolling_min(x: ArrayLike, window: int = 20) -> Any:
     [nan  1.  1.  2.  4.]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_min(a, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_min(a, window), a.shape[0]), index, x)
 
 
 def rolling_max(x: ArrayLike, window: int = 20) -> Any:
@@ -979,7 +943,7 @@ def rolling_max(x: ArrayLike, window: int = 20) -> Any:
     [nan  3.  2.  5.  5.]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_max(a, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_max(a, window), a.shape[0]), index, x)
 
 
 def rolling_range(x: ArrayLike, window: int = 20) -> Any:
@@ -1016,7 +980,7 @@ def rolling_range(x: ArrayLike, window: int = 20) -> Any:
     [nan  2.  1.  3.  1.]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_range(a, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_range(a, window), a.shape[0]), index, x)
 
 
 def rolling_cv(x: ArrayLike, window: int = 20) -> Any:
@@ -1062,7 +1026,7 @@ def rolling_cv(x: ArrayLike, window: int = 20) -> Any:
     [   nan 0.4714 0.     0.    ]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_cv(a, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_cv(a, window), a.shape[0]), index, x)
 
 
 def rolling_count_above(x: ArrayLike, threshold: float = 0.0, window: int = 20) -> Any:
@@ -1096,7 +1060,7 @@ def rolling_count_above(x: ArrayLike, threshold: float = 0.0, window: int = 20) 
     [nan  1.  1.  1.]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_count_above(a, threshold, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_count_above(a, threshold, window), a.shape[0]), index, x)
 
 
 def rolling_pct_above(x: ArrayLike, threshold: float = 0.0, window: int = 20) -> Any:
@@ -1131,4 +1095,4 @@ def rolling_pct_above(x: ArrayLike, threshold: float = 0.0, window: int = 20) ->
     [nan 0.5 0.5 0.5]
     """
     a, index = _core.as_vector(x, "x")
-    return _wrap(_pad(_ext.rolling_pct_above(a, threshold, window), a.shape[0]), index, x)
+    return _wrap(_core.pad_leading(_ext.rolling_pct_above(a, threshold, window), a.shape[0]), index, x)

@@ -107,13 +107,8 @@ def zscore(x: ArrayLike, nan_policy: NanPolicy = "propagate") -> Any:
     array([-0.7071,     nan,  0.7071])
     """
     a, index = _core.as_vector(x, "x")
-    if nan_policy == "omit":
-        z = _ext.zscore_skipna_np(a)
-    else:
-        if nan_policy != "propagate":
-            _core.check_nan_policy(nan_policy)
-            _core.check_no_nan(a, "x")
-        z = _ext.zscore_np(a)
+    skip = nan_policy != "propagate" and _core.skips_nan(nan_policy, (a, "x"))
+    z = _ext.zscore_skipna_np(a) if skip else _ext.zscore_np(a)
     return z if index is None else _like(z, x, index)
 
 
@@ -823,14 +818,7 @@ def mean_axis(x: ArrayLike, axis: int = 0, nan_policy: NanPolicy = "propagate") 
         raise ValueError(f"axis {axis} is out of bounds for {nd}-dimensional input")
     if axis < 0:
         axis += nd
-    if nan_policy == "propagate":
-        skipna = False
-    elif nan_policy == "omit":
-        skipna = True
-    else:
-        _core.check_nan_policy(nan_policy)
-        _core.check_no_nan(arr, "x")
-        skipna = False
+    skipna = nan_policy != "propagate" and _core.skips_nan(nan_policy, (arr, "x"))
     out = _ext.mean_axis_np(arr, axis, skipna)
     labels = columns if axis == 0 else index
     return out if labels is None else _core.wrap_vector(out, labels)
