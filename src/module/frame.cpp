@@ -133,7 +133,8 @@ PyArrayObject* ArrayView::current() const {
     if ((ndim_ >= 0 && PyArray_NDIM(array_) != ndim_) || !is_f64(array_)) {
         Ref holder;
         PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be converted to '%s'", name_,
-                     type_qualname_utf8(reinterpret_cast<PyObject*>(array_), holder), label_);
+                     type_qualname_utf8(reinterpret_cast<PyObject*>(array_), holder),
+                     ndim_ == 1 ? kVecLabel : ndim_ == 2 ? kMatLabel : kNdLabel);
         throw PyError{};
     }
     if (is_aligned(array_)) return array_;
@@ -329,15 +330,15 @@ void reserve_reported_length(PyObject* obj, V& out) {
 }  // namespace
 
 VecView Args::vec(std::size_t i) const {
-    return converted(i, [&] { return VecView(as_f64_array(slots_[i], 1, kVecLabel), name(i), kVecLabel, 1, &keep_alive_); });
+    return converted(i, [&] { return VecView(as_f64_array(slots_[i], 1, kVecLabel), name(i), 1, &keep_alive_); });
 }
 
 MatView Args::mat(std::size_t i) const {
-    return converted(i, [&] { return MatView(as_f64_array(slots_[i], 2, kMatLabel), name(i), kMatLabel, 2, &keep_alive_); });
+    return converted(i, [&] { return MatView(as_f64_array(slots_[i], 2, kMatLabel), name(i), 2, &keep_alive_); });
 }
 
 NdView Args::nd(std::size_t i) const {
-    return converted(i, [&] { return NdView(as_f64_array(slots_[i], -1, kNdLabel), name(i), kNdLabel, -1, &keep_alive_); });
+    return converted(i, [&] { return NdView(as_f64_array(slots_[i], -1, kNdLabel), name(i), -1, &keep_alive_); });
 }
 
 std::vector<VecView> Args::vec_seq(std::size_t i) const {
@@ -345,7 +346,7 @@ std::vector<VecView> Args::vec_seq(std::size_t i) const {
         std::vector<VecView> out;
         reserve_reported_length(slots_[i], out);
         for_each_item(slots_[i], [&](Ref item) {
-            out.emplace_back(as_f64_array(item.get(), 1, kVecLabel), name(i), kVecLabel, 1, &keep_alive_);
+            out.emplace_back(as_f64_array(item.get(), 1, kVecLabel), name(i), 1, &keep_alive_);
             // Items may be made by the iteration (rows of a 2-D array): keep them for the call.
             keep_alive_.push_back(std::move(item));
         });

@@ -75,8 +75,8 @@ private:
 class ArrayView {
 public:
     ArrayView() = default;
-    ArrayView(PyArrayObject* array, const char* name, const char* label, int ndim, std::vector<Ref>* keep)
-        : array_(array), name_(name), label_(label), ndim_(ndim), keep_(keep) {}
+    ArrayView(PyArrayObject* array, const char* name, int ndim, std::vector<Ref>* keep)
+        : array_(array), name_(name), ndim_(ndim), keep_(keep) {}
     PyArrayObject* raw() const { return array_; }
 
 protected:
@@ -86,7 +86,6 @@ protected:
 private:
     PyArrayObject* array_ = nullptr;
     const char* name_ = "";
-    const char* label_ = "";
     int ndim_ = -1;  // -1: any number of dimensions
     std::vector<Ref>* keep_ = nullptr;  // owns the aligned copies for the call
     mutable PyArrayObject* copy_ = nullptr;
